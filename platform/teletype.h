@@ -1,0 +1,42 @@
+// The application's standard output and input on the console: a teletype
+// that writes at the console cursor and scrolls the whole screen, and a line
+// reader that echoes there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/console.h"
+#include "platform/interrupts.h"
+#include "platform/keyboard.h"
+
+namespace wrench::platform {
+
+class Teletype {
+public:
+    Teletype(Console& console, Keyboard& keyboard, Interrupts& interrupts)
+        : console_(console), keyboard_(keyboard), interrupts_(interrupts) {}
+
+    // CR returns, LF moves down (and returns, as a text-mode stream does),
+    // BS moves back, BEL is ignored, everything else is drawn.
+    void write(const char* text, std::size_t length);
+    void write(const char* text);
+
+    // Reads one line into buffer (at most capacity - 1 characters, NUL-ended)
+    // and echoes it; Enter ends it and moves to the next line. Returns the
+    // length. Ctrl-Break goes to the interrupt services.
+    std::size_t readLine(char* buffer, std::size_t capacity);
+
+    static constexpr std::uint8_t kAttribute = 0x07;
+
+private:
+    void put(std::uint8_t character);
+    void newLine();
+    void scrollUp();
+
+    Console& console_;
+    Keyboard& keyboard_;
+    Interrupts& interrupts_;
+};
+
+}  // namespace wrench::platform

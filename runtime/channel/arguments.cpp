@@ -1,0 +1,105 @@
+#include "runtime/channel/arguments.h"
+
+namespace wrench::runtime {
+
+namespace {
+
+bool IsEnd(std::uint8_t c) { return c == kEndMark; }
+
+// Keeps a scan inside the line even if a handler wrote a line without a mark.
+int Clamp(int position) { return position < kCommandLineSize - 1 ? position : kCommandLineSize - 1; }
+
+bool IsReturnCodeWord(std::uint8_t a, std::uint8_t b) {
+    return (a == 'R' && b == 'C') || (a == 'r' && b == 'c') || (a == 'C' && b == 'R') ||
+           (a == 'c' && b == 'r');
+}
+
+}  // namespace
+
+std::string_view CommandState::lineFrom(int position) const {
+    int end = Clamp(position);
+    while (end < kCommandLineSize - 1 && !IsEnd(line[end])) ++end;
+    position = Clamp(position);
+    return {reinterpret_cast<const char*>(line + position), static_cast<std::size_t>(end - position)};
+}
+
+int NextArgument(CommandState& state, int position) {
+    const std::uint8_t* line = state.line;
+    int p = Clamp(position);
+    while (p < kCommandLineSize - 1 && !IsEnd(line[p]) && line[p] != ',' && line[p] != '+' &&
+           line[p] != '=')
+        ++p;
+    if (p >= kCommandLineSize - 1 || IsEnd(line[p]) || line[p] == '=') return p;
+    ++p;
+    while (p < kCommandLineSize - 1 && line[p] == ' ') ++p;
+    if (p + 1 >= kCommandLineSize - 1 || !IsReturnCodeWord(line[p], line[p + 1])) return p;
+
+    int q = p + 2;
+    while (q < kCommandLineSize - 1 && line[q] == ' ') ++q;
+    if (q < kCommandLineSize && IsEnd(line[q])) {
+        state.flags.returnCode = true;
+        return q;
+    }
+    if (q + 1 < kCommandLineSize && line[q] == '+' && IsEnd(line[q + 1])) {
+        state.flags.returnCode = true;
+        state.flags.timedWait = true;
+        return q + 1;
+    }
+    return p;
+}
+
+std::uint16_t ParseNumber(const CommandState& state, int position) {
+    std::uint16_t value = 0;
+    for (int p = Clamp(position); p < kCommandLineSize; ++p) {
+        std::uint8_t c = state.line[p];
+        if (IsEnd(c) || c == ',' || c == '=') break;
+        if (c == ' ') continue;
+        if (c < '0' || c > '9') return 0;
+        value = static_cast<std::uint16_t>(value * 10 + (c - '0'));
+    }
+    return value;
+}
+
+int TokenEnd(const CommandState& state, int position) {
+    int p = Clamp(position);
+    while (p < kCommandLineSize - 1) {
+        std::uint8_t c = state.line[p];
+        if (IsEnd(c) || c == ',' || c == '=' || c == '+' || c == kCarriageReturn) break;
+        ++p;
+    }
+    return p;
+}
+
+void FoldToUpper(CommandState& state, int position) {
+    int end = TokenEnd(state, position);
+    for (int p = Clamp(position); p < end; ++p) {
+        if (state.line[p] >= 'a' && state.line[p] <= 'z') state.line[p] -= 'a' - 'A';
+    }
+}
+
+bool ParseFieldRef(CommandState& state, int& position, const VariableDirectory& variables,
+                   ErrorReporter& errors, FieldRef& out) {
+    FoldToUpper(state, position);
+    char name[kFieldNameLength];
+    int p = Clamp(position);
+    int length = 0;
+    while (p < kCommandLineSize - 1) {
+        std::uint8_t c = state.line[p];
+        if (IsEnd(c) || c == '=' || c == ',' || c == '+') break;
+        if (length < kFieldNameLength) name[length++] = static_cast<char>(c);
+        ++p;
+    }
+    for (int i = length; i < kFieldNameLength; ++i) name[i] = ' ';
+    out.entry = variables.findVariable(name);
+    if (out.entry < 0) {
+        errors.showError(Message::UndefinedVariable);
+        return false;
+    }
+    p = NextArgument(state, p);
+    out.index = ParseNumber(state, p);
+    if (out.index != 0) p = NextArgument(state, p);
+    position = p;
+    return true;
+}
+
+}  // namespace wrench::runtime

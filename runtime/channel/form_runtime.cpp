@@ -1,0 +1,122 @@
+#include "runtime/channel/form_runtime.h"
+
+#include <algorithm>
+
+#include "runtime/channel/arguments.h"
+#include "runtime/channel/keyword_table.h"
+
+namespace wrench::runtime {
+
+namespace {
+
+constexpr std::uint8_t kEscape = 0x1B;
+
+FormRuntime* g_boundRuntime = nullptr;
+
+}  // namespace
+
+FormRuntime::FormRuntime(const platform::Platform& platform)
+    : platform_(platform), device_(platform_, state_) {}
+
+void FormRuntime::firstCallSetUp() {
+    // Marked first, so that the set-up runs exactly once.
+    setUpDone_ = true;
+    state_ = CommandState{};
+    device_.settings() = DeviceSettings{};
+}
+
+bool FormRuntime::receive(const std::uint8_t* buffer, std::size_t size) {
+    const std::size_t limit = std::min<std::size_t>(size, kCommandLineSize);
+    for (std::size_t i = 0; i < limit; ++i) {
+        state_.line[i] = buffer[i];
+        if (buffer[i] == kEndMark) return true;
+    }
+    return false;
+}
+
+void FormRuntime::execute(std::uint8_t* buffer, std::size_t size) {
+    if (!setUpDone_) firstCallSetUp();
+    if (!receive(buffer, size)) {
+        // Shown with whatever of the request was received; nothing runs and
+        // no reply is written, so the buffer still holds the request.
+        device_.detectScreen();
+        device_.ShowError(MessageText(Message::TooLong));
+        device_.restoreCursor();
+        return;
+    }
+    runInFrame();
+    writeReply(buffer, size);
+}
+
+void FormRuntime::runInFrame() {
+    device_.detectScreen();
+    commandRunning_ = true;
+    device_.installCommandHandlers();
+    state_.resetForCommand();
+
+    FoldToUpper(state_, 0);
+    dispatch();
+
+    if (device_.settings().traceMode && !state_.reply.empty()) {
+        // The reply is shown in the line's place, behind the trace label.
+        std::string_view reply = state_.reply.view();
+        std::copy(reply.begin(), reply.end(), state_.line);
+        state_.line[reply.size()] = kEndMark;
+        if (device_.ShowTraceLine(MessageText(Message::ToRead)).character == kEscape)
+            device_.settings().traceMode = false;
+    }
+
+    device_.removeCommandHandlers();
+    commandRunning_ = false;
+    device_.restoreCursor();
+}
+
+void FormRuntime::dispatch() {
+    const KeywordRow* row = FindKeyword(state_.line);
+    if (row == nullptr) {
+        device_.showError(Message::UndefinedFunction);
+        return;
+    }
+    const int arguments = [&] {
+        const std::string_view line = state_.lineFrom(0);
+        const std::size_t comma = line.find(',');
+        return static_cast<int>(comma == std::string_view::npos ? line.size() : comma + 1);
+    }();
+    if (device_.settings().traceMode &&
+        device_.ShowErrorNoChirp(MessageText(Message::Command)).character == kEscape)
+        device_.settings().traceMode = false;
+    row->handler(*this, arguments);
+}
+
+std::uint8_t FormRuntime::statusCharacter() const {
+    if (!state_.flags.returnCode) return '0';
+    return state_.flags.fileCommand ? '2' : '1';
+}
+
+std::uint8_t FormRuntime::typeLetter() const {
+    const CommandFlags& flags = state_.flags;
+    if (flags.currentField) return 'C';
+    if (!flags.typedValue) return '0';
+    if (flags.menuReply) return 'M';
+    if (flags.fieldTypeLetter == 'I') return 'E';
+    if (flags.fieldTypeLetter == 'R') return 'R';
+    return 'A';
+}
+
+void FormRuntime::writeReply(std::uint8_t* buffer, std::size_t size) const {
+    std::uint8_t reply[2 + kReplyTextSize + 1];
+    std::size_t length = 0;
+    reply[length++] = statusCharacter();
+    reply[length++] = typeLetter();
+    for (char c : state_.reply.view()) reply[length++] = static_cast<std::uint8_t>(c);
+    reply[length++] = kEndMark;
+    std::copy_n(reply, std::min(length, size), buffer);
+}
+
+void BindFormRuntime(FormRuntime* runtime) { g_boundRuntime = runtime; }
+
+void ExecuteCommand(std::uint8_t* buffer, std::size_t size) {
+    if (g_boundRuntime != nullptr) g_boundRuntime->execute(buffer, size);
+}
+
+}  // namespace wrench::runtime

@@ -1,0 +1,53 @@
+// The form runtime: its whole workspace and the one entry that runs a command.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "runtime/channel/command_state.h"
+#include "runtime/screen/device.h"
+
+namespace wrench::runtime {
+
+inline constexpr int kCommandBufferSize = 110;
+
+class FormRuntime {
+public:
+    // The lifetime of the platform's services must exceed that of the runtime.
+    explicit FormRuntime(const platform::Platform& platform);
+
+    // Runs the request in buffer (size bytes available) and writes the reply
+    // over it. Never re-entered.
+    void execute(std::uint8_t* buffer, std::size_t size);
+
+    // The parts of the workspace the command handlers work on.
+    CommandState& state() { return state_; }
+    const CommandState& state() const { return state_; }
+    Device& device() { return device_; }
+    const platform::Platform& platform() const { return platform_; }
+
+private:
+    void firstCallSetUp();
+    bool receive(const std::uint8_t* buffer, std::size_t size);
+    void runInFrame();
+    void dispatch();
+    void writeReply(std::uint8_t* buffer, std::size_t size) const;
+    std::uint8_t statusCharacter() const;
+    std::uint8_t typeLetter() const;
+
+    platform::Platform platform_;
+    CommandState state_;
+    Device device_;
+    bool setUpDone_ = false;
+    bool commandRunning_ = false;
+};
+
+// The process's runtime behind the single entry point; main binds it once.
+void BindFormRuntime(FormRuntime* runtime);
+
+// The only entry of the form runtime: buffer holds a request ended by the
+// end-of-command mark, and receives the reply.
+void ExecuteCommand(std::uint8_t* buffer, std::size_t size = kCommandBufferSize);
+
+}  // namespace wrench::runtime

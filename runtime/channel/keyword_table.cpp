@@ -1,0 +1,78 @@
+#include "runtime/channel/keyword_table.h"
+
+#include <cstring>
+
+#include "runtime/channel/form_runtime.h"
+#include "runtime/channel/small_commands.h"
+#include "runtime/screen/device_commands.h"
+
+namespace wrench::runtime {
+
+namespace {
+
+// Handlers of the device layer take only the parts they work on.
+template <void (*Command)(CommandState&, Device&, int)>
+void OnDevice(FormRuntime& runtime, int position) {
+    Command(runtime.state(), runtime.device(), position);
+}
+
+constexpr CommandHandler kNotYet = CommandNotAvailable;
+
+// In this order: the first row whose four characters match wins.
+constexpr KeywordRow kKeywords[kKeywordCount] = {
+    {{'B', 'E', 'E', 'P'}, CommandBeep},
+    {{'C', 'O', 'L', 'O'}, OnDevice<CommandColour>},
+    {{'B', 'R', 'E', 'A'}, OnDevice<CommandBreak>},
+    {{'T', 'E', 'S', 'T'}, OnDevice<CommandTrace>},
+    {{'E', 'R', 'R', 'O'}, CommandShowError},
+    {{'M', 'E', 'S', 'S'}, CommandShowMessage},
+    {{'U', 'S', 'E', ' '}, kNotYet},
+    {{'U', 'S', 'E', ','}, kNotYet},
+    {{'M', 'E', 'R', 'G'}, kNotYet},
+    {{'O', 'P', 'E', 'N'}, kNotYet},
+    {{'C', 'L', 'O', 'S'}, kNotYet},
+    {{'S', 'A', 'V', 'E'}, kNotYet},
+    {{'R', 'E', 'S', 'T'}, kNotYet},
+    {{'I', 'N', 'P', 'U'}, kNotYet},
+    {{'M', 'I', 'N', 'P'}, CommandAccepted},
+    {{'E', 'X', 'I', 'T'}, kNotYet},
+    {{'D', 'I', 'S', 'P'}, kNotYet},
+    {{'M', 'E', 'N', 'U'}, kNotYet},
+    {{'F', 'L', 'U', 'S'}, OnDevice<CommandFlush>},
+    {{'I', 'M', 'E', 'N'}, kNotYet},
+    {{'O', 'M', 'E', 'N'}, kNotYet},
+    {{'X', 'M', 'E', 'N'}, kNotYet},
+    {{'Y', 'M', 'E', 'N'}, kNotYet},
+    {{'Z', 'M', 'E', 'N'}, kNotYet},
+    {{'L', 'I', 'B', 'R'}, kNotYet},
+    {{'V', 'A', 'R', 'I'}, kNotYet},
+    {{'S', 'U', 'P', ' '}, kNotYet},
+    {{'S', 'U', 'P', ','}, kNotYet},
+    {{'S', 'D', 'O', 'W'}, kNotYet},
+    {{'K', 'E', 'Y', 'B'}, CommandAccepted},
+    {{'R', 'E', 'C', 'O'}, kNotYet},
+    {{'S', 'C', 'R', 'E'}, kNotYet},
+    {{'S', 'E', 'L', 'E'}, kNotYet},
+    {{'F', 'I', 'R', 'S'}, kNotYet},
+    {{'X', 'V', 'A', 'R'}, kNotYet},
+    {{'M', 'E', 'M', 'O'}, kNotYet},
+    {{'V', 'E', 'R', 'T'}, kNotYet},
+    {{'C', 'U', 'R', 'R'}, kNotYet},
+    {{'V', 'E', 'R', 'S'}, CommandVersion},
+    {{'C', 'O', 'O', 'R'}, kNotYet},
+    {{'R', 'A', 'Z', 'M'}, kNotYet},
+    {{'M', 'O', 'D', 'E'}, kNotYet},
+};
+
+}  // namespace
+
+const KeywordRow* KeywordRows() { return kKeywords; }
+
+const KeywordRow* FindKeyword(const std::uint8_t* line) {
+    for (const KeywordRow& row : kKeywords) {
+        if (std::memcmp(row.keyword, line, 4) == 0) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace wrench::runtime

@@ -1,0 +1,134 @@
+#include "runtime/channel/send_command.h"
+
+#include <cfloat>
+#include <cstdlib>
+#include <limits>
+#include <cstring>
+
+#include "runtime/channel/command_state.h"
+#include "runtime/channel/form_runtime.h"
+
+namespace wrench::runtime {
+
+namespace {
+
+constexpr int kLastValueByte = 108;
+
+ReplyObserver g_observer = nullptr;
+void* g_observerContext = nullptr;
+
+void ClearValues(ReplyRecord& record) {
+    record.IntValue = 0;
+    record.RealValue = 0.0F;
+    record.TextValue[0] = 0;
+    record.MenuChoice = 0;
+    record.FieldName[0] = 0;
+    record.FieldIndex = 0;
+    record.EndKeyName[0] = 0;
+    record.FileStatus = 0;
+}
+
+// A decimal integer as C's conversion reads it, kept to 16 bits.
+std::int16_t ToInt16(const char* text) {
+    return static_cast<std::int16_t>(std::strtol(text, nullptr, 10));
+}
+
+// A double narrowed to float without leaving float's range.
+float ToFloat(double value) {
+    if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
+    if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+void CopyText(char* target, std::size_t capacity, const char* text) {
+    std::size_t length = std::strlen(text);
+    if (length >= capacity) length = capacity - 1;
+    std::memcpy(target, text, length);
+    target[length] = 0;
+}
+
+}  // namespace
+
+void ObserveReplies(ReplyObserver observer, void* context) {
+    g_observer = observer;
+    g_observerContext = context;
+}
+
+void SendCommand(ReplyRecord& record, const char* text) {
+    std::uint8_t* buffer = record.CommandBuffer;
+    std::memset(buffer, 0, kReplyBufferSize);
+    std::size_t length = std::strlen(text);
+    if (length > static_cast<std::size_t>(kLongestCommand)) length = kLongestCommand;
+    std::memcpy(buffer, text, length);
+    buffer[length] = kEndMark;
+
+    ExecuteCommand(buffer, kReplyBufferSize);
+    if (g_observer != nullptr) g_observer(g_observerContext, buffer, kReplyBufferSize);
+    DecodeReply(record);
+}
+
+void DecodeReply(ReplyRecord& record) {
+    std::uint8_t* buffer = record.CommandBuffer;
+    ClearValues(record);
+    switch (buffer[0]) {
+        case '0':
+            DecodeReplyValue(record, 2);
+            break;
+        case '1':
+            std::memcpy(record.EndKeyName, buffer + 2, 3);
+            record.EndKeyName[3] = 0;
+            DecodeReplyValue(record, 6);
+            break;
+        case '2':
+            buffer[3] = 0;
+            record.FileStatus = ToInt16(reinterpret_cast<char*>(buffer + 2));
+            break;
+        default:
+            break;
+    }
+}
+
+void DecodeReplyValue(ReplyRecord& record, int start) {
+    std::uint8_t* buffer = record.CommandBuffer;
+    int end = start;
+    while (end < kLastValueByte && buffer[end] != kEndMark && buffer[end] != kCarriageReturn) ++end;
+    buffer[end] = 0;
+    const char* text = reinterpret_cast<const char*>(buffer + start);
+
+    switch (buffer[1]) {
+        case 'E':
+            record.IntValue = ToInt16(text);
+            record.RealValue = record.IntValue;
+            CopyText(record.TextValue, sizeof record.TextValue, text);
+            break;
+        case 'R': {
+            record.RealValue = ToFloat(std::strtod(text, nullptr));
+            if (record.RealValue > -32768.0F && record.RealValue < 32767.0F)
+                record.IntValue = static_cast<std::int16_t>(record.RealValue);
+            CopyText(record.TextValue, sizeof record.TextValue, text);
+            break;
+        }
+        case 'M':
+            record.MenuChoice = ToInt16(text);
+            CopyText(record.TextValue, sizeof record.TextValue, text);
+            break;
+        case 'A':
+            CopyText(record.TextValue, sizeof record.TextValue, text);
+            break;
+        case 'C': {
+            std::memcpy(record.FieldName, text, 10);
+            record.FieldName[10] = 0;
+            // The index follows the carriage return behind the 10-character
+            // name: two digits, read up to the next non-digit.
+            std::int16_t index = 0;
+            for (int i = start + 11; i < kLastValueByte && buffer[i] >= '0' && buffer[i] <= '9'; ++i)
+                index = static_cast<std::int16_t>(index * 10 + (buffer[i] - '0'));
+            record.FieldIndex = index;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace wrench::runtime

@@ -1,0 +1,41 @@
+// The application's side of the channel: it writes a command into its
+// CommandBuffer, calls the runtime and decodes the reply into its ReplyRecord.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace wrench::runtime {
+
+inline constexpr int kReplyBufferSize = 110;
+inline constexpr int kLongestCommand = kReplyBufferSize - 1;
+
+struct ReplyRecord {
+    std::uint8_t CommandBuffer[kReplyBufferSize] = {};
+    std::int16_t IntValue = 0;
+    float RealValue = 0.0F;
+    char TextValue[100] = {};
+    std::int16_t MenuChoice = 0;
+    char FieldName[11] = {};
+    std::int16_t FieldIndex = 0;
+    char EndKeyName[4] = {};
+    std::int16_t FileStatus = 0;
+};
+
+// Sends one command (at most 109 characters are sent) and decodes its reply.
+void SendCommand(ReplyRecord& record, const char* text);
+
+// A tool that logs exchanges sees each reply as the runtime wrote it,
+// before decoding cuts it up. nullptr: nobody looks.
+using ReplyObserver = void (*)(void* context, const std::uint8_t* buffer, std::size_t size);
+void ObserveReplies(ReplyObserver observer, void* context);
+
+// Decodes the reply standing in record.CommandBuffer (as SendCommand does
+// after its call).
+void DecodeReply(ReplyRecord& record);
+
+// Cuts the value text of the reply from start (2 or 6) and stores it by the
+// reply's type letter.
+void DecodeReplyValue(ReplyRecord& record, int start);
+
+}  // namespace wrench::runtime

@@ -1,0 +1,28 @@
+#include "runtime/channel/small_commands.h"
+
+#include "runtime/channel/form_runtime.h"
+
+namespace wrench::runtime {
+
+void CommandShowError(FormRuntime& runtime, int position) {
+    runtime.device().showMessage(runtime.state().lineFrom(position));
+}
+
+void CommandShowMessage(FormRuntime& runtime, int position) {
+    runtime.device().showHelpText(runtime.state().lineFrom(position));
+}
+
+void CommandVersion(FormRuntime& runtime, int) {
+    runtime.state().reply.append("4.06E\r");
+    runtime.state().flags.typedValue = true;
+}
+
+void CommandBeep(FormRuntime& runtime, int) { runtime.device().soundChirp(); }
+
+void CommandAccepted(FormRuntime&, int) {}
+
+void CommandNotAvailable(FormRuntime& runtime, int) {
+    runtime.device().showError(Message::FunctionNotAvailable);
+}
+
+}  // namespace wrench::runtime

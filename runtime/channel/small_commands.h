@@ -1,0 +1,18 @@
+// The commands of the channel itself: messages on the bottom row, the
+// version, the chirp and the ones accepted for compatibility.
+#pragma once
+
+namespace wrench::runtime {
+
+class FormRuntime;
+
+void CommandShowError(FormRuntime& runtime, int position);    // "ERRO"
+void CommandShowMessage(FormRuntime& runtime, int position);  // "MESS"
+void CommandVersion(FormRuntime& runtime, int position);      // "VERS"
+void CommandBeep(FormRuntime& runtime, int position);         // "BEEP"
+void CommandAccepted(FormRuntime& runtime, int position);     // "KEYB", "MINP"
+// A keyword this build knows but cannot carry out yet: says so plainly
+// instead of pretending to have worked.
+void CommandNotAvailable(FormRuntime& runtime, int position);
+
+}  // namespace wrench::runtime

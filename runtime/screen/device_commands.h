@@ -1,0 +1,15 @@
+// The commands that set how the device layer and the command cycle behave:
+// colours, break handling, trace and the disk flush.
+#pragma once
+
+#include "runtime/channel/command_state.h"
+#include "runtime/screen/device.h"
+
+namespace wrench::runtime {
+
+void CommandColour(CommandState& state, Device& device, int position);  // "COLO"
+void CommandBreak(CommandState& state, Device& device, int position);   // "BREA"
+void CommandTrace(CommandState& state, Device& device, int position);   // "TEST"
+void CommandFlush(CommandState& state, Device& device, int position);   // "FLUS"
+
+}  // namespace wrench::runtime
