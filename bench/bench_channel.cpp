@@ -1,0 +1,39 @@
+// A SendCommand round trip through the whole execution frame.
+#include <benchmark/benchmark.h>
+
+#include "bench/allocation_counter.h"
+#include "platform/files.h"
+#include "platform/headless/headless_console.h"
+#include "platform/headless/recording_sound.h"
+#include "platform/headless/scripted_keyboard.h"
+#include "runtime/channel/form_runtime.h"
+#include "runtime/channel/send_command.h"
+
+namespace {
+
+using namespace wrench;
+
+void SendCommandRoundTripOfKeyb(benchmark::State& state) {
+    platform::HeadlessConsole console;
+    platform::ScriptedKeyboard keyboard;
+    platform::RecordingSound sound;
+    platform::Interrupts interrupts;
+    platform::Files files(interrupts);
+    runtime::FormRuntime runtime({console, keyboard, sound, files, interrupts});
+    runtime::BindFormRuntime(&runtime);
+    runtime::ReplyRecord record;
+    runtime::SendCommand(record, "KEYB");  // the first call sets up the workspace
+
+    const std::size_t before = bench::AllocationCount();
+    for (auto _ : state) {
+        runtime::SendCommand(record, "KEYB");
+        benchmark::DoNotOptimize(record.CommandBuffer[0]);
+    }
+    state.counters["allocations"] = static_cast<double>(bench::AllocationCount() - before);
+    runtime::BindFormRuntime(nullptr);
+}
+BENCHMARK(SendCommandRoundTripOfKeyb);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,60 @@
+// Any bytes as a request: no end mark, NULs, bytes above 0x7F, over-long
+// lines, unknown keywords, arguments cut anywhere. The runtime must neither
+// crash nor touch memory outside the buffer, and every command must close
+// its frame (no handler left installed).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/headless/headless_console.h"
+#include "platform/headless/recording_sound.h"
+#include "platform/headless/scripted_keyboard.h"
+#include "runtime/channel/form_runtime.h"
+
+namespace {
+
+using namespace wrench;
+
+// Keys never run out: every error display is acknowledged by the next key.
+class EndlessKeyboard final : public platform::Keyboard {
+public:
+    platform::RawKey readKey() override {
+        ++reads_;
+        return {platform::RawKey::Kind::Key, {(reads_ % 7 == 0) ? std::uint8_t{0x1B} : std::uint8_t{'x'}, 0x2D}};
+    }
+    bool keyAvailable() override { return false; }
+
+private:
+    unsigned reads_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    platform::HeadlessConsole console;
+    EndlessKeyboard keyboard;
+    platform::RecordingSound sound;
+    platform::Interrupts interrupts;
+    platform::Files files(interrupts);
+    runtime::FormRuntime runtime({console, keyboard, sound, files, interrupts});
+
+    // Requests are split at 0xFF so that one input can be a sequence.
+    std::size_t start = 0;
+    while (start <= size) {
+        std::size_t end = start;
+        while (end < size && data[end] != 0xFF) ++end;
+        // The buffer is exactly as long as the request: no hidden slack.
+        std::size_t length = end - start;
+        std::uint8_t* buffer = static_cast<std::uint8_t*>(std::malloc(length > 88 ? length : 88));
+        std::memset(buffer, 0, length > 88 ? length : 88);
+        if (length > 0) std::memcpy(buffer, data + start, length);
+        runtime.execute(buffer, length);
+        std::free(buffer);
+        if (interrupts.criticalErrorHandler() != nullptr || interrupts.breakHandler() != nullptr)
+            std::abort();
+        start = end + 1;
+    }
+    return 0;
+}

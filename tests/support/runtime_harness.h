@@ -1,0 +1,74 @@
+// A form runtime on the headless back end, for tests: send commands, type
+// keys, look at the cells.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/headless/headless_console.h"
+#include "platform/headless/recording_sound.h"
+#include "platform/headless/scripted_keyboard.h"
+#include "runtime/channel/form_runtime.h"
+#include "runtime/channel/send_command.h"
+
+namespace wrench::testing {
+
+class RuntimeHarness {
+public:
+    RuntimeHarness() : runtime_({console, keyboard, sound, files, interrupts}) {
+        runtime::BindFormRuntime(&runtime_);
+    }
+    ~RuntimeHarness() { runtime::BindFormRuntime(nullptr); }
+    RuntimeHarness(const RuntimeHarness&) = delete;
+    RuntimeHarness& operator=(const RuntimeHarness&) = delete;
+
+    // Replaces the keys still to come (keys-file syntax).
+    void keys(std::string_view text) {
+        std::string error;
+        ASSERT_TRUE(keyboard.load(text, error)) << error;
+    }
+
+    const runtime::ReplyRecord& send(const char* command) {
+        runtime::SendCommand(record, command);
+        return record;
+    }
+
+    // The raw reply bytes up to the end mark, for checking the channel itself.
+    std::string rawReply(std::string_view request) {
+        std::uint8_t buffer[512] = {};
+        std::copy(request.begin(), request.end(), buffer);
+        buffer[request.size()] = runtime::kEndMark;
+        runtime_.execute(buffer, sizeof buffer);
+        std::string reply;
+        for (std::uint8_t c : buffer) {
+            if (c == runtime::kEndMark) break;
+            reply.push_back(static_cast<char>(c));
+        }
+        return reply;
+    }
+
+    // The characters of one row (from 0), character 0 shown as '\0'.
+    std::string rowText(int row) const {
+        std::string text;
+        for (int c = 0; c < console.columns(); ++c)
+            text.push_back(static_cast<char>(console.cell(row, c).character));
+        return text;
+    }
+
+    runtime::FormRuntime& runtime() { return runtime_; }
+
+    platform::HeadlessConsole console;
+    platform::ScriptedKeyboard keyboard;
+    platform::RecordingSound sound;
+    platform::Interrupts interrupts;
+    platform::Files files{interrupts};
+    runtime::ReplyRecord record;
+
+private:
+    runtime::FormRuntime runtime_;
+};
+
+}  // namespace wrench::testing

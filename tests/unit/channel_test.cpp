@@ -1,0 +1,184 @@
+// The command channel end to end: receiving a request, the keyword table,
+// the execution frame, the reply bytes and the trace.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/channel/keyword_table.h"
+#include "tests/support/runtime_harness.h"
+
+namespace wrench {
+namespace {
+
+using testing::RuntimeHarness;
+
+TEST(Channel, VersionAnswersItsTextAsAnAlphanumericValue) {
+    RuntimeHarness h;
+    EXPECT_EQ(h.rawReply("VERS"), "0A4.06E\r");
+    const runtime::ReplyRecord& r = h.send("VERS");
+    EXPECT_STREQ(r.TextValue, "4.06E");
+    EXPECT_EQ(r.FileStatus, 0);
+}
+
+TEST(Channel, KeywordCountsByItsFirstFourLettersInAnyCase) {
+    const runtime::KeywordRow* disp = runtime::FindKeyword(reinterpret_cast<const std::uint8_t*>("DISP"));
+    ASSERT_NE(disp, nullptr);
+    for (const char* command : {"display,X", "DISPLAY,X", "DISP,X", "dIsPlAy,X"}) {
+        RuntimeHarness h;
+        h.keys("{IDLE}x");
+        h.rawReply(command);
+        EXPECT_EQ(runtime::FindKeyword(h.runtime().state().line), disp) << command;
+    }
+    EXPECT_EQ(std::size(std::string_view("BEEP")), 4u);
+}
+
+TEST(Channel, UnknownKeywordShowsTheComposedErrorLineUntilAKey) {
+    RuntimeHarness h;
+    // Stop inside the error display to look at row 25: the run ends when keys run out.
+    h.keys("{IDLE}x");
+    platform::ScreenCell before = h.console.cell(24, 0);
+    std::string reply = h.rawReply("dis,abc");
+    EXPECT_EQ(reply, "00");
+    EXPECT_EQ(h.sound.count(platform::Tone::Chirp), 1);
+    // The row is put back once the key acknowledged the message.
+    EXPECT_EQ(h.console.cell(24, 0), before);
+}
+
+TEST(Channel, ErrorLineIsMessageFrameAndFoldedCommandCentredInAttribute70) {
+    RuntimeHarness h;
+    struct Seen : platform::Keyboard {
+        RuntimeHarness* h;
+        std::string row;
+        int attribute = -1;
+        platform::RawKey readKey() override {
+            row = h->rowText(24);
+            attribute = h->console.cell(24, 0).attribute;
+            return {platform::RawKey::Kind::Key, {'x', 0x2D}};
+        }
+        bool keyAvailable() override { return false; }
+    } seen;
+    seen.h = &h;
+    platform::Interrupts interrupts;
+    platform::Files files(interrupts);
+    runtime::FormRuntime runtime({h.console, seen, h.sound, files, interrupts});
+    std::uint8_t buffer[110] = {'d', 'i', 's', ',', 'a', 'b', 'c', runtime::kEndMark};
+    runtime.execute(buffer, sizeof buffer);
+
+    const std::string line = "UNDEFINED FUNCTION \xCD\x10" "DIS,abc\x11\xCD";
+    const int start = 1 + (79 - static_cast<int>(line.size())) / 2;
+    EXPECT_EQ(seen.row, std::string(start, ' ') + line + std::string(80 - start - line.size(), ' '));
+    EXPECT_EQ(seen.attribute, 0x70);
+}
+
+TEST(Channel, ErrorLineIsCutAt79Characters) {
+    RuntimeHarness h;
+    std::string seenRow;
+    struct Seen : platform::Keyboard {
+        std::string* row;
+        RuntimeHarness* h;
+        platform::RawKey readKey() override {
+            *row = h->rowText(24);
+            return {platform::RawKey::Kind::Key, {'x', 0x2D}};
+        }
+        bool keyAvailable() override { return false; }
+    } seen;
+    seen.row = &seenRow;
+    seen.h = &h;
+    platform::Interrupts interrupts;
+    platform::Files files(interrupts);
+    runtime::FormRuntime runtime({h.console, seen, h.sound, files, interrupts});
+    std::string request = "NOPE," + std::string(90, 'q');
+    std::uint8_t buffer[110] = {};
+    std::copy(request.begin(), request.end(), buffer);
+    buffer[request.size()] = runtime::kEndMark;
+    runtime.execute(buffer, sizeof buffer);
+    // Column 0 stays blank; the closing frame characters fall off the end.
+    EXPECT_EQ(seenRow[0], ' ');
+    EXPECT_EQ(seenRow.substr(1, 21), "UNDEFINED FUNCTION \xCD\x10");
+    EXPECT_EQ(seenRow.back(), 'q');
+}
+
+TEST(Channel, OverlongRequestShowsTooLongAndLeavesTheBufferAsItWas) {
+    RuntimeHarness h;
+    h.keys("{IDLE}x");
+    std::uint8_t buffer[512];
+    std::fill(std::begin(buffer), std::end(buffer), 'A');
+    buffer[160] = runtime::kEndMark;
+    std::uint8_t copy[512];
+    std::copy(std::begin(buffer), std::end(buffer), copy);
+    h.runtime().execute(buffer, sizeof buffer);
+    EXPECT_TRUE(std::equal(std::begin(buffer), std::end(buffer), copy));
+    EXPECT_EQ(h.sound.count(platform::Tone::Chirp), 1);
+    EXPECT_EQ(h.keyboard.remaining(), 0u);
+}
+
+TEST(Channel, RequestOf150BytesIsTheLongestAccepted) {
+    RuntimeHarness h;
+    std::string request = "KEYB," + std::string(145, 'z');
+    EXPECT_EQ(h.rawReply(request), "00");
+    EXPECT_EQ(h.sound.count(platform::Tone::Chirp), 0);
+}
+
+TEST(Channel, RequestWithoutEndMarkInAShortBufferIsRefusedNotOverread) {
+    RuntimeHarness h;
+    h.keys("{IDLE}x");
+    std::uint8_t buffer[4] = {'V', 'E', 'R', 'S'};
+    h.runtime().execute(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, buffer + 4), "VERS");
+}
+
+TEST(Channel, ReturnCodeArgumentSetsTheStatusOnlyAsTheLastArgumentInOneCase) {
+    struct Case {
+        const char* request;
+        const char* reply;
+    };
+    for (const Case& c : {Case{"COLO,Y,RC", "10"}, Case{"COLO,Y,rc", "10"}, Case{"COLO,Y,CR  ", "10"},
+                          Case{"COLO,Y,Rc", "00"}, Case{"COLO,RC,Y", "00"}, Case{"COLO,Y,RC +", "10"},
+                          Case{"KEYB,RC", "00"}}) {
+        RuntimeHarness h;
+        EXPECT_EQ(h.rawReply(c.request), c.reply) << c.request;
+    }
+}
+
+TEST(Channel, TraceShowsEachCommandAndItsReplyAndEscEndsIt) {
+    RuntimeHarness h;
+    // TEST switching the trace on is not shown; VERS is shown before it runs
+    // and its reply after; Esc at the reply display ends the trace.
+    h.keys("{IDLE}a{IDLE}{ESC}");
+    h.rawReply("TEST");
+    EXPECT_TRUE(h.runtime().device().settings().traceMode);
+    EXPECT_EQ(h.rawReply("VERS"), "0A4.06E\r");
+    EXPECT_FALSE(h.runtime().device().settings().traceMode);
+    EXPECT_EQ(h.keyboard.remaining(), 0u);
+    // With the trace off, nothing waits for a key any more.
+    EXPECT_EQ(h.rawReply("VERS"), "0A4.06E\r");
+}
+
+TEST(Channel, TraceOffCommandIsItselfShown) {
+    RuntimeHarness h;
+    h.keys("{IDLE}a");
+    h.rawReply("TEST");
+    h.rawReply("TEST,N");
+    EXPECT_FALSE(h.runtime().device().settings().traceMode);
+    EXPECT_EQ(h.keyboard.remaining(), 0u);
+}
+
+TEST(Channel, KeywordWithoutItsHandlerYetSaysSoInsteadOfAnswering) {
+    RuntimeHarness h;
+    h.keys("{IDLE}x");
+    EXPECT_EQ(h.rawReply("MENU,1"), "00");
+    EXPECT_EQ(h.sound.count(platform::Tone::Chirp), 1);
+}
+
+TEST(Channel, EveryCommandLeavesNoInterruptHandlerBehind) {
+    RuntimeHarness h;
+    h.keys("{IDLE}x");
+    for (const char* command : {"VERS", "BREA,N", "KEYB", "nope", "BREA"}) {
+        h.rawReply(command);
+        EXPECT_EQ(h.interrupts.criticalErrorHandler(), nullptr) << command;
+        EXPECT_EQ(h.interrupts.breakHandler(), nullptr) << command;
+    }
+}
+
+}  // namespace
+}  // namespace wrench
