@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# run_case.sh FORMRUN CASE-PREFIX OUT-DIR: runs one formrun script case and
+# compares what it produced with what the case expects.
+set -u
+formrun=$1 case=$2 out=$3
+rm -rf "$out" && mkdir -p "$out/dir"
+[ -d "$case.dir" ] && cp -r "$case.dir/." "$out/dir/"
+keys="$case.keys"
+[ -f "$keys" ] || { keys="$out/empty.keys"; : > "$keys"; }
+
+"$formrun" "$case.run" --dir "$out/dir" --log "$out/log" --headless --keys "$keys" \
+  --screen-out "$out/screen" --cells-out "$out/cells"
+status=$?
+expected_status=0
+[ -f "$case.exit" ] && expected_status=$(cat "$case.exit")
+
+failed=0
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"; failed=1
+fi
+if ! diff -u "$case.log" "$out/log"; then failed=1; fi
+if [ -f "$case.screen" ] && ! diff -u "$case.screen" "$out/screen"; then failed=1; fi
+exit $failed
