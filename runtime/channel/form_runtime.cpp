@@ -23,6 +23,7 @@ void FormRuntime::firstCallSetUp() {
     setUpDone_ = true;
     state_ = CommandState{};
     device_.settings() = DeviceSettings{};
+    exitKeys_.clear();
 }
 
 bool FormRuntime::receive(const std::uint8_t* buffer, std::size_t size) {
@@ -53,6 +54,7 @@ void FormRuntime::runInFrame() {
     commandRunning_ = true;
     device_.installCommandHandlers();
     state_.resetForCommand();
+    endKeysInForce_ = &exitKeys_;
 
     FoldToUpper(state_, 0);
     dispatch();

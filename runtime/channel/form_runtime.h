@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "runtime/channel/command_state.h"
+#include "runtime/channel/end_keys.h"
 #include "runtime/screen/device.h"
 
 namespace wrench::runtime {
@@ -27,6 +28,12 @@ public:
     Device& device() { return device_; }
     const platform::Platform& platform() const { return platform_; }
 
+    // The table "EXIT" built, and the one in force for this command (the
+    // "EXIT" table unless form input chose a built-in one).
+    EndKeyTable& exitKeys() { return exitKeys_; }
+    const EndKeyTable& endKeysInForce() const { return *endKeysInForce_; }
+    void putEndKeysInForce(const EndKeyTable& table) { endKeysInForce_ = &table; }
+
 private:
     void firstCallSetUp();
     bool receive(const std::uint8_t* buffer, std::size_t size);
@@ -39,6 +46,8 @@ private:
     platform::Platform platform_;
     CommandState state_;
     Device device_;
+    EndKeyTable exitKeys_;
+    const EndKeyTable* endKeysInForce_ = &exitKeys_;
     bool setUpDone_ = false;
     bool commandRunning_ = false;
 };

@@ -16,6 +16,10 @@ void OnDevice(FormRuntime& runtime, int position) {
     Command(runtime.state(), runtime.device(), position);
 }
 
+void Exit(FormRuntime& runtime, int position) {
+    CommandExit(runtime.state(), runtime.exitKeys(), runtime.device(), position);
+}
+
 constexpr CommandHandler kNotYet = CommandNotAvailable;
 
 // In this order: the first row whose four characters match wins.
@@ -35,7 +39,7 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'R', 'E', 'S', 'T'}, kNotYet},
     {{'I', 'N', 'P', 'U'}, kNotYet},
     {{'M', 'I', 'N', 'P'}, CommandAccepted},
-    {{'E', 'X', 'I', 'T'}, kNotYet},
+    {{'E', 'X', 'I', 'T'}, Exit},
     {{'D', 'I', 'S', 'P'}, kNotYet},
     {{'M', 'E', 'N', 'U'}, kNotYet},
     {{'F', 'L', 'U', 'S'}, OnDevice<CommandFlush>},
