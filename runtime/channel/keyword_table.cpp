@@ -5,6 +5,7 @@
 #include "runtime/channel/form_runtime.h"
 #include "runtime/channel/small_commands.h"
 #include "runtime/screen/device_commands.h"
+#include "runtime/screen/screen_commands.h"
 
 namespace wrench::runtime {
 
@@ -50,9 +51,9 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'Z', 'M', 'E', 'N'}, kNotYet},
     {{'L', 'I', 'B', 'R'}, kNotYet},
     {{'V', 'A', 'R', 'I'}, kNotYet},
-    {{'S', 'U', 'P', ' '}, kNotYet},
-    {{'S', 'U', 'P', ','}, kNotYet},
-    {{'S', 'D', 'O', 'W'}, kNotYet},
+    {{'S', 'U', 'P', ' '}, OnDevice<CommandScrollUp>},
+    {{'S', 'U', 'P', ','}, OnDevice<CommandScrollUp>},
+    {{'S', 'D', 'O', 'W'}, OnDevice<CommandScrollDown>},
     {{'K', 'E', 'Y', 'B'}, CommandAccepted},
     {{'R', 'E', 'C', 'O'}, kNotYet},
     {{'S', 'C', 'R', 'E'}, kNotYet},
@@ -64,8 +65,8 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'C', 'U', 'R', 'R'}, kNotYet},
     {{'V', 'E', 'R', 'S'}, CommandVersion},
     {{'C', 'O', 'O', 'R'}, kNotYet},
-    {{'R', 'A', 'Z', 'M'}, kNotYet},
-    {{'M', 'O', 'D', 'E'}, kNotYet},
+    {{'R', 'A', 'Z', 'M'}, OnDevice<CommandBlankMarkers>},
+    {{'M', 'O', 'D', 'E'}, OnDevice<CommandMode>},
 };
 
 }  // namespace
