@@ -7,6 +7,8 @@
 #include "platform/platform.h"
 #include "runtime/channel/command_state.h"
 #include "runtime/channel/end_keys.h"
+#include "runtime/channel/menu.h"
+#include "runtime/fields/input_state.h"
 #include "runtime/screen/device.h"
 
 namespace wrench::runtime {
@@ -34,6 +36,15 @@ public:
     const EndKeyTable& endKeysInForce() const { return *endKeysInForce_; }
     void putEndKeysInForce(const EndKeyTable& table) { endKeysInForce_ = &table; }
 
+    MenuState& menu() { return menu_; }
+    InputState& input() { return input_; }
+    // Records how the last input ended: after a time-out the next command
+    // keeps the geometry and the cursor where the input left them.
+    void setInputTimedOut(bool timedOut) {
+        input_.lastInputTimedOut = timedOut;
+        device_.setKeepGeometry(timedOut);
+    }
+
 private:
     void firstCallSetUp();
     bool receive(const std::uint8_t* buffer, std::size_t size);
@@ -48,6 +59,8 @@ private:
     Device device_;
     EndKeyTable exitKeys_;
     const EndKeyTable* endKeysInForce_ = &exitKeys_;
+    MenuState menu_;
+    InputState input_;
     bool setUpDone_ = false;
     bool commandRunning_ = false;
 };

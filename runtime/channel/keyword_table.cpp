@@ -21,6 +21,32 @@ void Exit(FormRuntime& runtime, int position) {
     CommandExit(runtime.state(), runtime.exitKeys(), runtime.device(), position);
 }
 
+MenuContext MenuContextOf(FormRuntime& runtime) {
+    return {runtime.state(), runtime.device(), runtime.endKeysInForce(),
+            runtime.device().settings().verticalNavigation, runtime.input().timedKeyQuota};
+}
+
+template <MenuCommand Command>
+void Menu(FormRuntime& runtime, int position) {
+    MenuContext context = MenuContextOf(runtime);
+    runtime.setInputTimedOut(RunMenu(runtime.menu(), context, Command, position));
+}
+
+void MenuSetUp(FormRuntime& runtime, int) {
+    MenuContext context = MenuContextOf(runtime);
+    CommandMenuSetUp(runtime.menu(), context);
+}
+
+void MenuCount(FormRuntime& runtime, int) {
+    MenuContext context = MenuContextOf(runtime);
+    CommandMenuCount(runtime.menu(), context);
+}
+
+void MenuMark(FormRuntime& runtime, int position) {
+    MenuContext context = MenuContextOf(runtime);
+    CommandMenuMark(runtime.menu(), context, position);
+}
+
 constexpr CommandHandler kNotYet = CommandNotAvailable;
 
 // In this order: the first row whose four characters match wins.
@@ -42,13 +68,13 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'M', 'I', 'N', 'P'}, CommandAccepted},
     {{'E', 'X', 'I', 'T'}, Exit},
     {{'D', 'I', 'S', 'P'}, kNotYet},
-    {{'M', 'E', 'N', 'U'}, kNotYet},
+    {{'M', 'E', 'N', 'U'}, Menu<MenuCommand::Menu>},
     {{'F', 'L', 'U', 'S'}, OnDevice<CommandFlush>},
-    {{'I', 'M', 'E', 'N'}, kNotYet},
-    {{'O', 'M', 'E', 'N'}, kNotYet},
-    {{'X', 'M', 'E', 'N'}, kNotYet},
-    {{'Y', 'M', 'E', 'N'}, kNotYet},
-    {{'Z', 'M', 'E', 'N'}, kNotYet},
+    {{'I', 'M', 'E', 'N'}, MenuSetUp},
+    {{'O', 'M', 'E', 'N'}, MenuMark},
+    {{'X', 'M', 'E', 'N'}, Menu<MenuCommand::StepBuilding>},
+    {{'Y', 'M', 'E', 'N'}, MenuCount},
+    {{'Z', 'M', 'E', 'N'}, Menu<MenuCommand::StepKeeping>},
     {{'L', 'I', 'B', 'R'}, kNotYet},
     {{'V', 'A', 'R', 'I'}, kNotYet},
     {{'S', 'U', 'P', ' '}, OnDevice<CommandScrollUp>},
@@ -61,7 +87,7 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'F', 'I', 'R', 'S'}, kNotYet},
     {{'X', 'V', 'A', 'R'}, kNotYet},
     {{'M', 'E', 'M', 'O'}, kNotYet},
-    {{'V', 'E', 'R', 'T'}, kNotYet},
+    {{'V', 'E', 'R', 'T'}, OnDevice<CommandVertical>},
     {{'C', 'U', 'R', 'R'}, kNotYet},
     {{'V', 'E', 'R', 'S'}, CommandVersion},
     {{'C', 'O', 'O', 'R'}, kNotYet},

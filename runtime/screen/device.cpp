@@ -158,6 +158,18 @@ KeyEvent Device::readKeyClearingMessage() {
     return key;
 }
 
+bool Device::timedWait(std::uint8_t& quota, KeyEvent& key) {
+    for (int poll = 0; poll < kTimedWaitPolls; ++poll) {
+        if (!keyAvailable()) continue;
+        if (--quota == 0) break;  // the key stays for the next input
+        key = readKeyClearingMessage();
+        return true;
+    }
+    if (!keyAvailable()) platform_.keyboard.waitExpired();
+    quota = kQuotaAfterWait;
+    return false;
+}
+
 void Device::flushKeyboard() {
     state_.reply.clear();
     while (keyAvailable()) readKey();

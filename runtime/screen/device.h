@@ -27,6 +27,8 @@ struct DeviceSettings {
     std::uint8_t messageAttribute = kStartMessageAttribute;
     bool systemBreakChecking = true;
     bool traceMode = false;
+    // "VERT": menus, fields and arrays in column order.
+    bool verticalNavigation = false;
 };
 
 class Device final : public ErrorReporter,
@@ -72,7 +74,10 @@ public:
     bool keyAvailable();
     KeyEvent readKeyClearingMessage();
     void flushKeyboard();
-    void timedWaitExpired() { platform_.keyboard.waitExpired(); }
+    // The timed wait: polls for a key up to the poll limit, and lets through
+    // only as many waiting keys as the quota allows (0 counts as 256). False
+    // when the wait ended without a key (the quota is then 10 again).
+    bool timedWait(std::uint8_t& quota, KeyEvent& key);
 
     void soundChirp() { platform_.sound.play(platform::Tone::Chirp); }
     void soundHighTone() { platform_.sound.play(platform::Tone::High); }
@@ -107,6 +112,9 @@ private:
     platform::Platform platform_;
     CommandState& state_;
     DeviceSettings settings_;
+
+    static constexpr int kTimedWaitPolls = 500;
+    static constexpr std::uint8_t kQuotaAfterWait = 10;
 
     int columns_ = 80;
     bool monochrome_ = false;

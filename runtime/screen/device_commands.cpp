@@ -89,6 +89,10 @@ void CommandTrace(CommandState& state, Device& device, int position) {
     device.settings().traceMode = !ArgumentBeginsWithN(state, position);
 }
 
+void CommandVertical(CommandState& state, Device& device, int position) {
+    device.settings().verticalNavigation = !ArgumentBeginsWithN(state, position);
+}
+
 void CommandFlush(CommandState&, Device& device, int) {
     device.beginFileCommand();
     // A critical error given up ends the command here; it answers no digit.

@@ -10,6 +10,7 @@ namespace wrench::runtime {
 void CommandColour(CommandState& state, Device& device, int position);  // "COLO"
 void CommandBreak(CommandState& state, Device& device, int position);   // "BREA"
 void CommandTrace(CommandState& state, Device& device, int position);   // "TEST"
+void CommandVertical(CommandState& state, Device& device, int position);  // "VERT"
 void CommandFlush(CommandState& state, Device& device, int position);   // "FLUS"
 
 }  // namespace wrench::runtime
