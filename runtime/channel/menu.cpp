@@ -83,8 +83,10 @@ int ChooseFirstItem(const MenuState& menu, std::uint16_t n) {
 // How a key ends or moves the menu.
 struct Outcome {
     enum class Kind { Stay, Move, Choice, NoChoice };
+    Outcome() = default;
+    Outcome(Kind k, std::string_view n) : kind(k) { std::memcpy(name, n.data(), 3); }
     Kind kind = Kind::Stay;
-    std::string_view name = "RET";
+    char name[4] = {'R', 'E', 'T', 0};
 };
 
 struct Position {
@@ -219,8 +221,7 @@ Outcome ApplyKey(MenuState& menu, MenuContext& context, platform::KeyEvent key) 
         LookUpEndKey(MakeKeyCode(key), context.state.flags.returnCode, context.endKeys);
     if (match.isEndKey) {
         const bool choice = match.action != 'A' && match.action != 'I';
-        return {choice ? Outcome::Kind::Choice : Outcome::Kind::NoChoice,
-                std::string_view(match.name, 3)};
+        return {choice ? Outcome::Kind::Choice : Outcome::Kind::NoChoice, match.name};
     }
     MenuMover mover(menu);
     const bool columnOrder = context.verticalNavigation;
