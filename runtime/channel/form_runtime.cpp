@@ -1,6 +1,7 @@
 #include "runtime/channel/form_runtime.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "runtime/channel/arguments.h"
 #include "runtime/channel/keyword_table.h"
@@ -16,7 +17,9 @@ FormRuntime* g_boundRuntime = nullptr;
 }  // namespace
 
 FormRuntime::FormRuntime(const platform::Platform& platform)
-    : platform_(platform), device_(platform_, state_) {}
+    : platform_(platform), device_(platform_, state_) {
+    std::fill(std::begin(snapshot_), std::end(snapshot_), platform::ScreenCell{0, 0});
+}
 
 void FormRuntime::firstCallSetUp() {
     // Marked first, so that the set-up runs exactly once.

@@ -36,6 +36,9 @@ public:
     const EndKeyTable& endKeysInForce() const { return *endKeysInForce_; }
     void putEndKeysInForce(const EndKeyTable& table) { endKeysInForce_ = &table; }
 
+    // ScreenSnapshot: one whole screen, all zero until the first "SAVE".
+    platform::ScreenCell* screenSnapshot() { return snapshot_; }
+
     MenuState& menu() { return menu_; }
     InputState& input() { return input_; }
     // Records how the last input ended: after a time-out the next command
@@ -61,6 +64,7 @@ private:
     const EndKeyTable* endKeysInForce_ = &exitKeys_;
     MenuState menu_;
     InputState input_;
+    platform::ScreenCell snapshot_[platform::kMaxCells];
     bool setUpDone_ = false;
     bool commandRunning_ = false;
 };

@@ -17,6 +17,15 @@ void CommandVersion(FormRuntime& runtime, int) {
     runtime.state().flags.typedValue = true;
 }
 
+void CommandSaveScreen(FormRuntime& runtime, int) {
+    runtime.device().copyScreenOut(runtime.screenSnapshot());
+}
+
+void CommandRestoreScreen(FormRuntime& runtime, int) {
+    runtime.device().copyScreenIn(runtime.screenSnapshot());
+    runtime.input().timedKeyQuota = 0;
+}
+
 void CommandBeep(FormRuntime& runtime, int) { runtime.device().soundChirp(); }
 
 void CommandAccepted(FormRuntime&, int) {}

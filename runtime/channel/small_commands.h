@@ -9,6 +9,8 @@ class FormRuntime;
 void CommandShowError(FormRuntime& runtime, int position);    // "ERRO"
 void CommandShowMessage(FormRuntime& runtime, int position);  // "MESS"
 void CommandVersion(FormRuntime& runtime, int position);      // "VERS"
+void CommandSaveScreen(FormRuntime& runtime, int position);     // "SAVE"
+void CommandRestoreScreen(FormRuntime& runtime, int position);  // "REST"
 void CommandBeep(FormRuntime& runtime, int position);         // "BEEP"
 void CommandAccepted(FormRuntime& runtime, int position);     // "KEYB", "MINP"
 // A keyword this build knows but cannot carry out yet: says so plainly

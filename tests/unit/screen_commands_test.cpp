@@ -89,3 +89,29 @@ TEST(BlankMarkers, TurnsCharacterZeroIntoBlanksAboveTheMessageRow) {
 
 }  // namespace
 }  // namespace wrench
+
+namespace wrench {
+namespace {
+
+TEST(Snapshot, RestoreBeforeAnySaveFillsTheScreenWithZeroCells) {
+    testing::RuntimeHarness h;
+    h.runtime().input().timedKeyQuota = 7;
+    EXPECT_EQ(h.rawReply("REST"), "00");
+    EXPECT_EQ(h.console.cell(0, 0), (platform::ScreenCell{0, 0}));
+    EXPECT_EQ(h.console.cell(24, 79), (platform::ScreenCell{0, 0}));
+    EXPECT_EQ(h.runtime().input().timedKeyQuota, 0);
+}
+
+TEST(Snapshot, RestorePutsBackWhatSaveTookIncludingTheMessageRow) {
+    testing::RuntimeHarness h;
+    h.rawReply("MESS,kept");
+    h.rawReply("SAVE");
+    h.rawReply("MESS,changed");
+    h.rawReply("SUP,1,1,24,80");
+    h.rawReply("REST");
+    EXPECT_EQ(h.rowText(24).substr(38, 4), "kept");
+    EXPECT_EQ(h.console.cell(24, 38).attribute, 0x0E);
+}
+
+}  // namespace
+}  // namespace wrench
