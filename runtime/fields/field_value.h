@@ -1,0 +1,99 @@
+// Field values: what the runtime knows of the one field it works on, and the
+// steps "display", "recover" and form input share: decoding a field, reading
+// its cells back, checking and converting its value, showing it, answering it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/channel/command_state.h"
+#include "runtime/fields/input_state.h"
+#include "runtime/fields/numeric.h"
+#include "runtime/screen/device.h"
+
+namespace wrench::runtime {
+
+// The current form's variable entries: 18 bytes each, count of them before
+// the end byte. The lifetime of the bytes must exceed the command's.
+struct VariableTableView {
+    const std::uint8_t* entries = nullptr;
+    int count = 0;
+    const std::uint8_t* entry(int n) const { return entries + 18 * n; }
+};
+
+struct FieldContext {
+    int entry = -1;
+    std::uint16_t index = 0;
+    char type = 'A';
+    char justification = 'L';
+    int length = 1;
+    int cell = 0;  // cell index of the first cell
+    int cursorRow = 0, cursorColumn = 0;
+    bool autoExit = false, required = false, upperCase = false, hidden = false;
+    bool leaveLeft = false;
+    bool resumed = false;
+    bool hasNumberFormat = false;
+    NumberFormat numberFormat;
+    std::uint8_t allowed[17] = {};
+    int allowedCount = 0;
+    int attribute = -1;     // FieldAttribute; -1 while not yet known
+    int helpPosition = -1;  // entry number where the help text would start
+
+    int screenOffset() const { return cell * 2; }
+};
+
+class FieldValues {
+public:
+    // The lifetime of state, device and input must exceed that of this.
+    FieldValues(CommandState& state, Device& device, InputState& input)
+        : state_(state), device_(device), input_(input) {}
+
+    void useTable(const VariableTableView& table) { table_ = table; }
+    const VariableTableView& table() const { return table_; }
+
+    // Fills the context; an index error is shown and gives false.
+    bool decodeField(int entry, std::uint16_t index);
+    void readFieldFromScreen();
+    bool checkFieldValue(char outcome, char action);
+    bool convertFieldValue();
+    void showFieldValue();
+    void appendFieldValue();
+    // Places text in the field's length cells by its justification.
+    void justifyText(std::string_view text, char* out) const;
+
+    // "display" from its decoded field on: value is the text after "=".
+    void displayValue(std::string_view value);
+    // "recover" from its decoded field on.
+    void recoverValue();
+
+    // The help text that follows the field (at most 79 characters; empty if none).
+    std::string_view helpText(char (&buffer)[80]) const;
+    // The help text as form input shows it (none for the marker text "*").
+    std::string_view shownHelpText(char (&buffer)[80]) const;
+
+    FieldContext& context() { return context_; }
+    char* editBuffer() { return editBuffer_; }
+    char* undoImage() { return undoImage_; }
+    const char* valueText() const { return valueText_; }
+    const char* displayImage() const { return displayImage_; }
+
+    // The field's first-cell attribute, now known for good.
+    std::uint8_t fieldAttribute();
+
+private:
+    void reportValueError(Message message);
+    bool convertAsText();
+    bool isEmpty() const;
+
+    CommandState& state_;
+    Device& device_;
+    InputState& input_;
+    VariableTableView table_;
+    FieldContext context_;
+    char editBuffer_[kFieldBufferSize] = {};
+    char undoImage_[kFieldBufferSize] = {};
+    char valueText_[kFieldBufferSize] = {};
+    char displayImage_[kFieldBufferSize] = {};
+};
+
+}  // namespace wrench::runtime
