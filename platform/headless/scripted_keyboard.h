@@ -37,6 +37,7 @@ public:
     // Replaces the remaining keys (parsed from keys-file text). Returns false
     // with the parse error.
     bool load(std::string_view text, std::string& error);
+    // Keeps the exhausted action across loads.
 
     RawKey readKey() override;
     bool keyAvailable() override;

@@ -35,6 +35,40 @@ bool IsNumberType(char type) { return type == 'I' || type == 'R'; }
 
 }  // namespace
 
+Occurrence LocateOccurrence(const VariableTableView& table, int entry, std::uint16_t index,
+                            int columns) {
+    const std::uint8_t* e = table.entry(entry);
+    Occurrence at;
+    int row = e[16];
+    int column = e[17];
+    at.nextEntry = entry + 1;
+    if (row == kArrayRow) {
+        const int occurrences = column;
+        if (index == 0) {
+            at.error = Message::MissingSubscript;
+            return at;
+        }
+        const int pairEntry = entry + 1 + (index - 1) / kPairsPerEntry;
+        if (index > occurrences || pairEntry >= table.count ||
+            table.entry(pairEntry)[0] != kind::kPositions) {
+            at.error = Message::SubscriptOutOfRange;
+            return at;
+        }
+        const std::uint8_t* pair = table.entry(pairEntry) + 1 + 2 * ((index - 1) % kPairsPerEntry);
+        row = pair[0];
+        column = pair[1];
+        at.nextEntry = entry + 1 + (occurrences + kPairsPerEntry - 1) / kPairsPerEntry;
+    } else if (index != 0) {
+        at.error = Message::IllegalSubscript;
+        return at;
+    }
+    row = std::clamp(row, 1, kMaxRow);
+    column = std::clamp(column, 1, columns);
+    at.cell = (row - 1) * columns + (column - 1);
+    at.found = true;
+    return at;
+}
+
 bool FieldValues::decodeField(int entry, std::uint16_t index) {
     const std::uint8_t* e = table_.entry(entry);
     FieldContext c;
@@ -51,35 +85,14 @@ bool FieldValues::decodeField(int entry, std::uint16_t index) {
     c.leaveLeft = input_.formInputFlag;
     state_.flags.fieldTypeLetter = c.type;
 
-    int row = e[16];
-    int column = e[17];
-    int next = entry + 1;
-    if (row == kArrayRow) {
-        const int occurrences = column;
-        const int positionEntries = (occurrences + kPairsPerEntry - 1) / kPairsPerEntry;
-        if (index == 0) {
-            device_.showError(Message::MissingSubscript);
-            return false;
-        }
-        const int pairEntry = entry + 1 + (index - 1) / kPairsPerEntry;
-        if (index > occurrences || pairEntry >= table_.count ||
-            table_.entry(pairEntry)[0] != kind::kPositions) {
-            device_.showError(Message::SubscriptOutOfRange);
-            return false;
-        }
-        const std::uint8_t* pair = table_.entry(pairEntry) + 1 + 2 * ((index - 1) % kPairsPerEntry);
-        row = pair[0];
-        column = pair[1];
-        next = entry + 1 + positionEntries;
-    } else if (index != 0) {
-        device_.showError(Message::IllegalSubscript);
+    const int columns = device_.columns();
+    const Occurrence at = LocateOccurrence(table_, entry, index, columns);
+    if (!at.found) {
+        device_.showError(at.error);
         return false;
     }
-
-    const int columns = device_.columns();
-    row = std::clamp(row, 1, kMaxRow);
-    column = std::clamp(column, 1, columns);
-    c.cell = (row - 1) * columns + (column - 1);
+    int next = at.nextEntry;
+    c.cell = at.cell;
     // A field never runs past the screen's last cell.
     c.length = std::min(c.length, columns * platform::kScreenRows - c.cell);
     c.cursorRow = c.cell / columns;

@@ -21,6 +21,18 @@ struct VariableTableView {
     const std::uint8_t* entry(int n) const { return entries + 18 * n; }
 };
 
+// Where occurrence index of the field at entry stands (0 for a plain field):
+// its first cell, or the subscript error.
+struct Occurrence {
+    Message error = Message::Command;  // meaningful only when !found
+    bool found = false;
+    int cell = 0;
+    int nextEntry = 0;  // the entry after the field's kind-4 entries
+};
+Occurrence LocateOccurrence(const VariableTableView& table, int entry, std::uint16_t index,
+                            int columns);
+inline constexpr std::uint8_t kEnabledFlag = 0x40;
+
 struct FieldContext {
     int entry = -1;
     std::uint16_t index = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,16 @@
 
 namespace wrench::testing {
 
+// Thrown when a test's keys run out: the test fails instead of the process ending.
+struct KeysRanOut : std::runtime_error {
+    KeysRanOut() : std::runtime_error("the runtime asked for a key after the test's keys ran out") {}
+};
+
 class RuntimeHarness {
 public:
     RuntimeHarness() : runtime_({console, keyboard, sound, files, interrupts}) {
         runtime::BindFormRuntime(&runtime_);
+        keyboard.onExhausted([](void*) { throw KeysRanOut(); }, nullptr);
     }
     ~RuntimeHarness() { runtime::BindFormRuntime(nullptr); }
     RuntimeHarness(const RuntimeHarness&) = delete;

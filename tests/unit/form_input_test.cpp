@@ -1,0 +1,308 @@
+// The field line editor and form input, driven by typed keys over a
+// hand-made form.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "runtime/fields/form_input.h"
+#include "tests/support/entries.h"
+#include "tests/support/runtime_harness.h"
+
+namespace wrench {
+namespace {
+
+using namespace testing;
+using platform::Tone;
+
+// Names found in the hand-made table.
+struct Directory final : runtime::VariableDirectory {
+    const std::vector<std::uint8_t>* bytes = nullptr;
+    int findVariable(const char (&name)[runtime::kFieldNameLength]) const override {
+        for (std::size_t n = 0; n + 18 <= bytes->size(); n += 18) {
+            if ((*bytes)[n] == 1 && std::memcmp(bytes->data() + n + 1, name, 10) == 0)
+                return static_cast<int>(n / 18);
+        }
+        return -1;
+    }
+};
+
+struct Form : RuntimeHarness {
+    runtime::CommandState state;
+    runtime::InputState input;
+    runtime::Device device{platform::Platform{console, keyboard, sound, files, interrupts}, state};
+    runtime::FieldValues values{state, device, input};
+    runtime::EndKeyTable exitKeys;
+    std::vector<std::uint8_t> bytes;
+    Directory directory;
+    runtime::FormInput formInput{{state, device, input, values, directory, exitKeys}};
+
+    explicit Form(std::initializer_list<Entry> entries) : bytes(Table(entries)) {
+        device.detectScreen();
+        values.useTable({bytes.data(), static_cast<int>(bytes.size() / 18)});
+        directory.bytes = &bytes;
+    }
+
+    // Runs one command line the way the interpreter would: fresh flags and
+    // reply, the line folded, the handler given the arguments.
+    std::string run(const std::string& command, const std::string& keysText = "") {
+        if (!keysText.empty()) keys(keysText);
+        state.resetForCommand();
+        input.formInputFlag = false;
+        std::memcpy(state.line, command.data(), command.size());
+        state.line[command.size()] = runtime::kEndMark;
+        runtime::FoldToUpper(state, 0);
+        const std::size_t comma = command.find(',');
+        const int position = static_cast<int>(comma == std::string::npos ? command.size() : comma + 1);
+        const std::string keyword = command.substr(0, 4);
+        if (keyword == "EXIT" || keyword == "exit") {
+            runtime::CommandExit(state, exitKeys, device, position);
+        } else if (keyword == "INPU" || keyword == "inpu") {
+            formInput.commandInput(position);
+        } else if (keyword == "firs" || keyword == "FIRS") {
+            formInput.commandFirst(position);
+        } else if (keyword == "scre" || keyword == "SCRE") {
+            formInput.commandScreen(position);
+        } else if (keyword == "disp") {
+            runtime::FieldRef ref;
+            int p = position;
+            input.commandValueFlag = true;
+            if (runtime::ParseFieldRef(state, p, directory, device, ref) &&
+                values.decodeField(ref.entry, ref.index))
+                values.displayValue(state.lineFrom(p + 1));
+        } else if (keyword == "reco") {
+            runtime::FieldRef ref;
+            int p = position;
+            input.commandValueFlag = true;
+            if (runtime::ParseFieldRef(state, p, directory, device, ref) &&
+                values.decodeField(ref.entry, ref.index))
+                values.recoverValue();
+        }
+        return std::string(state.reply.view());
+    }
+    std::string cells(int row, int column, int length) const {
+        return rowText(row - 1).substr(column - 1, length);
+    }
+};
+
+Entry Text(const char* name, char type, int length, int row, int column, std::uint8_t flags = 0x40) {
+    return FieldEntry(name, type, 'L', length, row, column, flags);
+}
+
+TEST(LineEditor, EachTypeAcceptsRefusesOrIgnoresWhatIsTyped) {
+    struct Case {
+        char type;
+        const char* typed;
+        const char* answer;
+        int lowTones;
+    };
+    // A refused key flushes what was typed ahead, so each key is typed after a pause.
+    for (const Case& c : {Case{'I', "_{IDLE}1{IDLE}a{IDLE}!", "-11\r", 1},
+                          Case{'A', "a{IDLE}b{IDLE}1{IDLE}!{IDLE}c", "abc  \r", 2},
+                          Case{'R', "1{IDLE},{IDLE}5", "1.5\r", 0},
+                          Case{'R', "2{IDLE};{IDLE}5", "2.5\r", 0},
+                          Case{'E', "a{IDLE}{TAB}{IDLE}b", "ab   \r", 0},
+                          Case{'A', "a{IDLE}{TAB}{IDLE}b", "ab   \r", 1},
+                          Case{'X', "a\x15" "b", "a\x15" "b  \r", 0}}) {
+        const bool number = c.type == 'I' || c.type == 'R';
+        Form f = number ? Form({Text("F", c.type, 5, 2, 1), NumberFormatEntry(0, 0, 4, 1)})
+                        : Form({Text("F", c.type, 5, 2, 1)});
+        EXPECT_EQ(f.run("INPU,F", std::string(c.typed) + "{IDLE}{RET}"), c.answer)
+            << c.type << " " << c.typed;
+        EXPECT_EQ(f.sound.count(Tone::Low), c.lowTones) << c.type << " " << c.typed;
+    }
+}
+
+TEST(LineEditor, OverwriteSoundsTheHighToneOnlyForASecondCharacterInTheLastPosition) {
+    Form f({Text("F", 'E', 3, 1, 1), Text("G", 'E', 3, 2, 1, 0x42)});
+    EXPECT_EQ(f.run("INPU,F", "ABCD{IDLE}{RET}"), "ABD\r");
+    EXPECT_EQ(f.sound.count(Tone::High), 1);
+    // With auto-exit the third character ends the field.
+    EXPECT_EQ(f.run("INPU,G", "ABC"), "ABC\r");
+}
+
+TEST(LineEditor, InsertShiftsRightAndDropsTheLastCharacter) {
+    Form f({Text("F", 'E', 3, 1, 1)});
+    f.run("disp,F,=ABC");
+    EXPECT_EQ(f.run("INPU,F", "{RIA}{INS}X{RET}"), "AXB\r");
+}
+
+TEST(LineEditor, EndRestsBehindTheLastCharacter) {
+    Form f({Text("F", 'E', 6, 1, 1)});
+    f.run("disp,F,=AB");
+    EXPECT_EQ(f.run("INPU,F", "{END}Z{RET}"), "ABZ   \r");
+    f.run("disp,F,=ABCDEF");
+    EXPECT_EQ(f.run("INPU,F", "{END}Z{RET}"), "ABCDEZ\r");
+    f.run("disp,F,=");
+    EXPECT_EQ(f.run("INPU,F", "{END}Z{RET}"), "Z     \r");
+}
+
+TEST(LineEditor, EditingKeysMoveDeleteClearAndUndo) {
+    struct Case {
+        const char* keys;
+        const char* answer;
+    };
+    for (const Case& c : {Case{"{DEL}{RET}", "BCDEFGH \r"}, Case{"{RIA}{BSP}{RET}", "BCDEFGH \r"},
+                          Case{"{BSP}{RET}", "ABCDEFGH\r"}, Case{"{CRI}{CEN}{RET}", "ABCDE   \r"},
+                          Case{"{CRI}{CLE}x{RET}", "xBCDEFGH\r"}, Case{"{END}{HOM}x{RET}", "xBCDEFGH\r"},
+                          Case{"xyz{CRE}{RIA}q{RET}", "AqCDEFGH\r"}}) {
+        Form f({Text("F", 'E', 8, 1, 1)});
+        f.run("disp,F,=ABCDEFGH");
+        EXPECT_EQ(f.run("INPU,F", c.keys), c.answer) << c.keys;
+    }
+}
+
+TEST(LineEditor, DateFieldsSkipTheSeparatorsAndRefuseTheOtherEditingKeys) {
+    Form f({Text("D", 'D', 8, 1, 1)});
+    EXPECT_EQ(f.run("INPU,D", "1/2/90{RET}"), "01/02/90\r");
+    EXPECT_EQ(f.run("INPU,D", "{DEL}{IDLE}{INS}{IDLE}{CEN}{IDLE}{CRE}{IDLE}{RET}"), "01/02/90\r");
+    EXPECT_EQ(f.sound.count(Tone::Low), 4);
+    EXPECT_EQ(f.run("INPU,D", "{END}{BSP}{BSP}{BSP}07{RET}"), "01/07/90\r");
+    EXPECT_EQ(f.run("INPU,D", "12319{RET}"), "12/31/90\r");
+}
+
+TEST(LineEditor, AnInvalidDateKeepsTheUserInTheField) {
+    Form f({Text("D", 'D', 8, 1, 1)});
+    f.run("EXIT,FK0=V,ESC=A");
+    EXPECT_EQ(f.run("INPU,D,RC", "023090{FK0}{IDLE}{HOM}{RIA}{RIA}28{FK0}"), "FK0\r02/28/90\r");
+}
+
+TEST(LineEditor, AbandonPutsBackWhatTheFieldShowedAndLeftLeavesOnlyDuringScreen) {
+    Form f({Text("A", 'E', 4, 1, 1), Text("B", 'E', 4, 1, 10)});
+    f.run("disp,A,=old");
+    f.run("EXIT,FK0=V,ESC=A");
+    EXPECT_EQ(f.run("INPU,A,RC", "new{ESC}"), "ESC\r");
+    EXPECT_EQ(f.cells(1, 1, 4), "old ");
+    // During "INPU" Left on the first position stays; during "screen" it goes back.
+    EXPECT_EQ(f.run("INPU,A", "{LEA}x{RET}"), "xld \r");
+    EXPECT_EQ(f.run("first,B"), "");
+    EXPECT_EQ(f.run("screen", "{LEA}y{ESC}"), "ESC\r");
+    EXPECT_EQ(f.cells(1, 1, 4), "xld ");
+    EXPECT_EQ(f.input.currentFieldEntry, 0);
+}
+
+// Fields at (5,10), (5,40) and (7,12).
+Form Geometry() {
+    return Form({Text("P", 'E', 3, 5, 10), Text("Q", 'E', 3, 5, 40), Text("R", 'E', 3, 7, 12)});
+}
+
+TEST(FormInput, MovesFollowTheScreenGeometry) {
+    struct Case {
+        bool vertical;
+        const char* start;
+        const char* keys;
+        int lastEntry;
+    };
+    for (const Case& c : {Case{false, "first,P", "{TAB}", 1}, Case{false, "first,P", "{DNA}", 2},
+                          Case{false, "first,Q", "{DNA}", 2}, Case{false, "first,R", "{UPA}", 0},
+                          Case{false, "first,P", "{UPA}", 0}, Case{false, "first,R", "{TAB}", 0},
+                          Case{false, "first,P", "{BAT}", 2}, Case{true, "first,P", "{TAB}", 1},
+                          Case{true, "first,P", "{DNA}", 2}, Case{true, "first,R", "{DNA}", 1},
+                          Case{true, "first,Q", "{UPA}", 2}}) {
+        Form f = Geometry();
+        f.device.settings().verticalNavigation = c.vertical;
+        f.run("EXIT,FK0=V,ESC=A,UPA=U,DNA=D,TAB=N,BAT=P,RET=N");
+        f.run(c.start);
+        EXPECT_EQ(f.run("screen", std::string(c.keys) + "{ESC}"), "ESC\r") << c.start << c.keys;
+        EXPECT_EQ(f.input.currentFieldEntry, c.lastEntry)
+            << c.start << " " << c.keys << (c.vertical ? " vertical" : "");
+    }
+}
+
+TEST(FormInput, TheApplicationsSequenceFillsTheFormAndAcceptsWithF10) {
+    Form f({Text("NAME", 'E', 10, 3, 20), Text("CITY", 'E', 10, 5, 20),
+            FieldEntry("QTY", 'I', 'R', 4, 7, 20), NumberFormatEntry(0, 0, 4, 0)});
+    f.run("first,NAME");
+    f.run("disp,NAME,=Ann");
+    f.run("disp,QTY,=5");
+    f.run("EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,BAT=P,RET=N");
+    EXPECT_EQ(f.run("screen", "{END}e{RET}Oslo{TAB}{BSP}42{FK0}"), "FK0\r");
+    EXPECT_EQ(f.run("reco,NAME"), "Anne      \r");
+    EXPECT_EQ(f.run("reco,CITY"), "Oslo      \r");
+    EXPECT_EQ(f.run("reco,QTY"), "42\r");
+    EXPECT_EQ(f.cells(7, 20, 4), "  42");
+}
+
+TEST(FormInput, WrapsAroundOrWithPlusEndsPastEitherEnd) {
+    Form f = Geometry();
+    f.run("EXIT,FK0=V,ESC=A,TAB=N,BAT=P");
+    f.run("first,R");
+    EXPECT_EQ(f.run("screen", "{TAB}{ESC}"), "ESC\r");
+    EXPECT_EQ(f.input.currentFieldEntry, 0);
+    f.run("first,R");
+    EXPECT_EQ(f.run("screen,+", "{TAB}"), "DER\r");
+    f.run("first,P");
+    EXPECT_EQ(f.run("screen,+", "{BAT}"), "PRE\r");
+}
+
+TEST(FormInput, RequiredFieldsHoldTheUserForwardButNotBackward) {
+    Form f({Text("A", 'E', 4, 1, 1), Text("B", 'E', 4, 2, 1, 0x44), Text("C", 'E', 4, 3, 1)});
+    f.run("EXIT,FK0=V,ESC=A,TAB=N,BAT=P");
+    f.run("first,B");
+    // Tab refused (the message stands), Shift-Tab leaves for A, F10 there
+    // stops the final validation at B, where "x" fills it.
+    EXPECT_EQ(f.run("screen", "{TAB}{IDLE}{BAT}{FK0}{IDLE}x{FK0}"), "FK0\r");
+    EXPECT_EQ(f.cells(2, 1, 4), "x   ");
+    EXPECT_EQ(f.input.currentFieldEntry, 1);
+}
+
+TEST(FormInput, ScreenRefusesWithoutAnAcceptingKeyOrAnEnabledField) {
+    Form f = Geometry();
+    f.run("EXIT,TAB=N,BAT=P");
+    f.keys("{IDLE}x");
+    EXPECT_EQ(f.run("screen"), "");
+    EXPECT_FALSE(f.state.flags.returnCode);
+    EXPECT_EQ(f.sound.count(Tone::Chirp), 1);
+    EXPECT_EQ(f.run("screen,*", "{ESC}"), "ESC\r");
+
+    Form none({Text("P", 'E', 3, 5, 10, 0x00)});
+    none.run("EXIT,ESC=A");
+    none.keys("{IDLE}x");
+    EXPECT_EQ(none.run("screen"), "");
+    EXPECT_TRUE(none.state.flags.returnCode);
+}
+
+TEST(FormInput, ScreenContinuesWhereTheLastOneEndedAndFirstWithoutAFieldStartsAtTheTop) {
+    Form f = Geometry();
+    f.run("EXIT,FK0=V,ESC=A,TAB=N");
+    f.run("first,Q");
+    f.run("screen", "{TAB}{ESC}");
+    f.run("screen", "{ESC}");
+    EXPECT_EQ(f.input.currentFieldEntry, 2);
+    f.run("first");
+    f.run("screen", "{ESC}");
+    EXPECT_EQ(f.input.currentFieldEntry, 0);
+}
+
+TEST(FormInput, InputOfOneFieldAnswersItsValueOrTheEndKey) {
+    Form f({Text("NAME", 'E', 5, 1, 1)});
+    EXPECT_EQ(f.run("INPU,NAME", "Bo{FK0}{RET}"), "Bo   \r");
+    f.run("EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,BAT=P,RET=N");
+    EXPECT_EQ(f.run("INPU,NAME,RC", "x{ESC}"), "ESC\r");
+    EXPECT_EQ(f.run("INPU,NAME,RC", "Cy{FK0}"), "FK0\rCy   \r");
+    EXPECT_EQ(f.run("INPU,RC", "abc{UPA}"), "UPA\r");
+}
+
+TEST(FormInput, TheTimedWaitInterruptsAndTheNextScreenResumesTheEdit) {
+    Form f({Text("A", 'E', 6, 1, 1), Text("B", 'E', 6, 2, 1)});
+    f.run("EXIT,FK0=V,ESC=A,TAB=N");
+    f.run("first,A");
+    EXPECT_EQ(f.run("screen,CR+", "ab{IDLE}"), "NUL\r");
+    EXPECT_TRUE(f.input.suspendedEditFilled);
+    EXPECT_TRUE(f.input.lastInputTimedOut);
+    EXPECT_EQ(f.input.timedKeyQuota, 10);
+    EXPECT_EQ(f.run("screen", "c{FK0}"), "FK0\r");
+    EXPECT_EQ(f.cells(1, 1, 6), "abc   ");
+    EXPECT_FALSE(f.input.suspendedEditFilled);
+}
+
+TEST(FormInput, TheQuotaLetsNineWaitingKeysThroughAfterAWait) {
+    Form f({Text("A", 'E', 20, 1, 1)});
+    f.run("EXIT,FK0=V,ESC=A");
+    f.run("screen,CR+", "{IDLE}");
+    EXPECT_EQ(f.run("screen,CR+", "123456789XYZ{FK0}"), "NUL\r");
+    EXPECT_EQ(f.cells(1, 1, 10), "123456789 ");
+}
+
+}  // namespace
+}  // namespace wrench
