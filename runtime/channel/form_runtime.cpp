@@ -58,6 +58,7 @@ void FormRuntime::runInFrame() {
     device_.installCommandHandlers();
     state_.resetForCommand();
     endKeysInForce_ = &exitKeys_;
+    input_.formInputFlag = false;
 
     FoldToUpper(state_, 0);
     dispatch();
