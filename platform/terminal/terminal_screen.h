@@ -3,27 +3,125 @@
 // sounds into the bell, and restores the terminal on every way out.
 #pragma once
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_keys.h"
+
+struct screen;  // curses' SCREEN, kept out of this header with its macros
 
 namespace wrench::platform {
 
 class TerminalScreen : public Console, public Keyboard, public Sound {
-public:
+    // Only Open can make one.
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+
+  public:
     struct Options {
         bool silent = false;  // no bell for the runtime's sounds
+        // The terminal to take over: standard input and output when null. A
+        // tool that renders into a pseudo-terminal passes its own.
+        std::FILE* input = nullptr;
+        std::FILE* output = nullptr;
+        // The terminal type: $TERM when null.
+        const char* terminalType = nullptr;
     };
 
     // Takes over the terminal; nullptr with a message when stdin/stdout is
     // not a terminal or it cannot be set up. Only one may exist at a time.
     static std::unique_ptr<TerminalScreen> Open(const Options& options, std::string& error);
 
+    TerminalScreen(Passkey, const Options& options);
     // Puts the terminal back as it was found.
-    ~TerminalScreen() override = default;
+    ~TerminalScreen() override;
+
+    TerminalScreen(const TerminalScreen&) = delete;
+    TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+    int videoMode() const override { return mode_; }
+    int activePage() const override { return 0; }
+    void setVideoMode(int mode) override;
+    int columns() const override { return columns_; }
+
+    CursorPosition cursorPosition() const override { return cursor_; }
+    void setCursorPosition(CursorPosition position) override { cursor_ = position; }
+    CursorShape cursorShape() const override { return shape_; }
+    void setCursorShape(CursorShape shape) override { shape_ = shape; }
+
+    void readCells(int first, int count, ScreenCell* out) const override;
+    void writeCells(int first, int count, const ScreenCell* cells) override;
+    void present() override;
+
+    RawKey readKey() override;
+    bool keyAvailable() override;
+
+    void play(Tone tone) override;
+
+    // Gives the terminal back now (endwin); the destructor, the exit hook and
+    // the terminate handler end up here. Safe to call more than once.
+    void close();
+
+  private:
+    // One read from curses: a character, a key code, or nothing in time.
+    struct Input {
+        enum class Kind : std::uint8_t { None, Character, Code };
+        Kind kind = Kind::None;
+        int value = 0;
+    };
+
+    bool start(std::string& error);
+    void prepareRestoreSequence();
+    void setUpColours();
+
+    void drawRow(int row);
+    void drawCell(int row, int column, ScreenCell cell);
+    void placeCursor(bool& changed);
+    void redrawEverything();
+    void showSizeNotice();
+    void resized();
+
+    Input readInput(int waitMilliseconds);
+    std::optional<RawKey> nextKey(int waitMilliseconds);
+    std::optional<RawKey> afterEscape();
+    void checkHangUp();
+
+    Options options_;
+    bool silent_ = false;
+    ::screen* screen_ = nullptr;
+    int outputFd_ = -1;
+    int inputFd_ = -1;
+
+    int mode_ = kMode80Colour;
+    int columns_ = 80;
+    CursorPosition cursor_;
+    CursorShape shape_;
+    ScreenCell cells_[kMaxCells];
+
+    // What was last handed to curses, so present() draws changed cells only.
+    ScreenCell shown_[kMaxCells];
+    bool rowDirty_[kScreenRows] = {};
+    bool rowKnown_[kScreenRows] = {};
+    int shownVisibility_ = -1;
+    CursorPosition shownCursor_{-1, -1};
+    bool tooSmall_ = false;
+    bool noticeShown_ = false;
+
+    terminal::Palette palette_ = terminal::Palette::None;
+    int pairs_ = 0;
+    bool canBlink_ = false;
+
+    terminal::KeyBinding bindings_[terminal::kMaxRuntimeBindings];
+    int bindingCount_ = 0;
+    Input held_;                     // read past an Esc, handed out next
+    std::optional<RawKey> pending_;  // seen by keyAvailable, not yet taken
 };
 
 }  // namespace wrench::platform

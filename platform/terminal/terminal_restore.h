@@ -1,0 +1,32 @@
+// Putting the terminal back when the program dies of a signal. Everything the
+// handler needs is prepared beforehand, so that it only calls write() and
+// tcsetattr() and then lets the signal kill the process as it would have.
+#pragma once
+
+#include <string_view>
+
+namespace wrench::platform::terminal {
+
+// Saves the terminal modes of fd (the terminal output) for the handlers and
+// installs them for TERM, INT, HUP, QUIT, SEGV, BUS, FPE, ABRT and ILL.
+// Before curses starts, so that curses keeps its own handlers out of the way.
+// False when fd's modes cannot be read.
+bool InstallEmergencyRestore(int fd);
+
+// The bytes written on the way out (sgr0, cnorm, rmkx, rmcup, ...), once the
+// terminal description is known; padding is left out. Kept only up to a
+// fixed size.
+void SetRestoreSequence(std::string_view sequence);
+
+// Appends a terminfo string without its $<..> padding to out (of capacity
+// bytes, holding length); returns the new length.
+int AppendWithoutPadding(const char* capability, char* out, int length, int capacity);
+
+// Puts the previous signal handling back; the handlers do nothing more.
+void RemoveEmergencyRestore();
+
+// What a handler does: writes the restore sequence and sets the saved modes.
+// Async-signal-safe.
+void RestoreTerminalNow();
+
+}  // namespace wrench::platform::terminal

@@ -1,0 +1,504 @@
+// The terminal back end in-process: the decoding and colour tables on their
+// own, then the whole back end on a pseudo-terminal under both terminal
+// types the tmux checks use.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/curses.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_restore.h"
+#include "platform/terminal/terminal_screen.h"
+#include "tests/terminal/pseudo_terminal.h"
+
+namespace wrench::platform {
+namespace {
+
+using terminal::Palette;
+using testing::PseudoTerminal;
+
+constexpr RawKey Key(std::uint8_t character, std::uint8_t scanCode) {
+    return {RawKey::Kind::Key, {character, scanCode}};
+}
+constexpr RawKey kBreak{RawKey::Kind::Break, {}};
+
+std::string Describe(const std::optional<RawKey>& key) {
+    if (!key) return "nothing";
+    if (key->kind == RawKey::Kind::Break) return "break";
+    char text[32];
+    std::snprintf(text, sizeof text, "key %02X %02X", key->event.character, key->event.scan);
+    return text;
+}
+
+std::string Describe(const RawKey& key) {
+    return Describe(std::optional<RawKey>(key));
+}
+
+TEST(TerminalKeys, CharactersBecomeTheKeysOfAPcKeyboard) {
+    struct Row {
+        char32_t character;
+        std::optional<RawKey> key;
+    };
+    const Row rows[] = {
+        {0x03, kBreak},          {0x0D, Key(0x0D, 0x1C)}, {0x0A, Key(0x0A, 0x1C)},
+        {0x09, Key(0x09, 0x0F)}, {0x1B, Key(0x1B, 0x01)}, {0x08, Key(0x08, 0x0E)},
+        {0x7F, Key(0x08, 0x0E)}, {0x00, Key(0x00, 0x03)}, {U'a', Key('a', 0x1E)},
+        {U'A', Key('A', 0x1E)},  {U'+', Key('+', 0x0D)},  {U' ', Key(' ', 0x39)},
+        {U'é', Key(0x82, 0x00)}, {U'╔', Key(0xC9, 0x00)}, {U'€', std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Describe(terminal::DecodeCharacter(row.character)), Describe(row.key))
+            << "character U+" << std::hex << static_cast<unsigned>(row.character);
+}
+
+TEST(TerminalKeys, CursesKeyCodesBecomeExtendedKeys) {
+    struct Row {
+        int code;
+        std::optional<KeyEvent> event;
+    };
+    const Row rows[] = {
+        {KEY_F(1), KeyEvent{0, scan::kF1}},
+        {KEY_F(10), KeyEvent{0, scan::kF10}},
+        {KEY_F(58), KeyEvent{0, scan::kAltF10}},
+        {KEY_BTAB, KeyEvent{0, scan::kShiftTab}},
+        {KEY_HOME, KeyEvent{0, scan::kHome}},
+        {KEY_NPAGE, KeyEvent{0, scan::kPageDown}},
+        {KEY_BACKSPACE, KeyEvent{8, scan::kBackspace}},
+        {KEY_ENTER, KeyEvent{13, scan::kEnter}},
+        {KEY_F(11), std::nullopt},
+        {KEY_MOUSE, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        std::optional<KeyEvent> got = terminal::DecodeKeyCode(row.code);
+        ASSERT_EQ(got.has_value(), row.event.has_value()) << "code " << row.code;
+        if (got) {
+            EXPECT_EQ(*got, *row.event) << "code " << row.code;
+        }
+    }
+}
+
+TEST(TerminalKeys, RuntimeBindingsComeBeforeTheFixedCodes) {
+    const terminal::KeyBinding bindings[] = {{KEY_MAX + 7, {0, scan::kCtrlLeft}}};
+    EXPECT_EQ(terminal::DecodeKeyCode(KEY_MAX + 7, bindings, 1), (KeyEvent{0, scan::kCtrlLeft}));
+    EXPECT_EQ(terminal::DecodeKeyCode(KEY_UP, bindings, 1), (KeyEvent{0, scan::kUp}));
+    EXPECT_FALSE(terminal::DecodeKeyCode(KEY_MAX + 8, bindings, 1).has_value());
+}
+
+TEST(TerminalKeys, ModifiedKeyReportsAreDecodedOrDropped) {
+    struct Row {
+        std::string_view parameters;
+        char final;
+        std::optional<RawKey> key;
+    };
+    const Row rows[] = {
+        {"27;5;13", '~', Key(0x0A, 0x1C)},  // Ctrl-Enter from xterm
+        {"13;5", 'u', Key(0x0A, 0x1C)},     // and from tmux
+        {"27;2;13", '~', Key(0x0D, 0x1C)},  // Shift-Enter is Enter
+        {"13;2", 'u', Key(0x0D, 0x1C)},
+        {"9;2", 'u', Key(0x00, 0x0F)},    // Shift-Tab
+        {"99;5", 'u', kBreak},            // Ctrl-C
+        {"106;5", 'u', Key(0x0A, 0x1C)},  // Ctrl-J
+        {"49;5", 'u', Key('1', 0x02)},    // Ctrl-1 has no control character
+        {"97", 'u', Key('a', 0x1E)},
+        {"233;1", 'u', Key(0x82, 0x00)},
+        {"1;5", 'D', std::nullopt},  // a cursor key curses did not know
+        {"27;5", '~', std::nullopt},
+        {"", '~', std::nullopt},
+        {"13;x", 'u', std::nullopt},
+        {"1;2;3;4", 'u', std::nullopt},
+        {"99999999", 'u', std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Describe(terminal::DecodeModifiedKey(row.parameters, row.final)),
+                  Describe(row.key))
+            << "CSI " << row.parameters << row.final;
+}
+
+TEST(TerminalColours, PcColoursSwapBlueAndRedForCurses) {
+    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(terminal::CursesColour(pc), expected[pc]) << pc;
+}
+
+TEST(TerminalColours, SixteenColourTerminalsGiveEveryAttributeItsOwnColours) {
+    const int pairs = 256;
+    ASSERT_EQ(terminal::ChoosePalette(true, 256, pairs), Palette::Sixteen);
+    for (int attribute = 0; attribute < 0x80; ++attribute) {
+        terminal::CellLook look = terminal::LookOf({'x', static_cast<std::uint8_t>(attribute)},
+                                                   Palette::Sixteen, pairs, true);
+        ASSERT_GE(look.pair, 1);
+        ASSERT_LE(look.pair, terminal::PairCount(Palette::Sixteen, pairs));
+        terminal::PairColours colours = terminal::PairColoursOf(Palette::Sixteen, pairs, look.pair);
+        EXPECT_EQ(colours.foreground, terminal::CursesColour(attribute & 0x0F)) << attribute;
+        EXPECT_EQ(colours.background, terminal::CursesColour(attribute >> 4)) << attribute;
+        EXPECT_FALSE(look.bold) << attribute;
+    }
+}
+
+TEST(TerminalColours, EightColourTerminalsShowTheBrightEightAsBold) {
+    for (int pairs : {64, 256}) {
+        for (int attribute = 0; attribute < 0x80; ++attribute) {
+            terminal::CellLook look = terminal::LookOf({'x', static_cast<std::uint8_t>(attribute)},
+                                                       Palette::Eight, pairs, true);
+            ASSERT_GE(look.pair, 1) << attribute;
+            ASSERT_LE(look.pair, terminal::PairCount(Palette::Eight, pairs)) << attribute;
+            EXPECT_EQ(look.bold, (attribute & 0x08) != 0) << attribute;
+            if ((attribute & 0x77) == 0 && pairs == 64) {
+                // No pair left for black on black: a blank in light grey looks
+                // the same, and dark grey comes out as bold grey.
+                EXPECT_EQ(look.glyph, attribute == 0 ? U' ' : U'x') << attribute;
+                EXPECT_EQ(terminal::PairColoursOf(Palette::Eight, pairs, look.pair).foreground, 7);
+                continue;
+            }
+            terminal::PairColours colours =
+                terminal::PairColoursOf(Palette::Eight, pairs, look.pair);
+            EXPECT_EQ(colours.foreground, terminal::CursesColour(attribute & 0x07)) << attribute;
+            EXPECT_EQ(colours.background, terminal::CursesColour(attribute >> 4)) << attribute;
+        }
+    }
+    EXPECT_EQ(terminal::ChoosePalette(true, 8, 64), Palette::Eight);
+    EXPECT_EQ(terminal::ChoosePalette(true, 16, 64), Palette::Eight);
+}
+
+TEST(TerminalColours, BlinkIsShownOnlyWhereTheTerminalHasIt) {
+    const ScreenCell blinking{'x', 0x8C};
+    EXPECT_TRUE(terminal::LookOf(blinking, Palette::Sixteen, 256, true).blink);
+    EXPECT_FALSE(terminal::LookOf(blinking, Palette::Sixteen, 256, false).blink);
+    EXPECT_FALSE(terminal::LookOf({'x', 0x0C}, Palette::Sixteen, 256, true).blink);
+}
+
+TEST(TerminalColours, TerminalsWithoutColoursShowABackgroundAsReverse) {
+    EXPECT_EQ(terminal::ChoosePalette(false, 0, 0), Palette::None);
+    terminal::CellLook message = terminal::LookOf({'x', 0x70}, Palette::None, 0, true);
+    EXPECT_TRUE(message.reverse);
+    EXPECT_EQ(message.pair, 0);
+    terminal::CellLook bright = terminal::LookOf({'x', 0x0F}, Palette::None, 0, true);
+    EXPECT_TRUE(bright.bold);
+    EXPECT_FALSE(bright.reverse);
+}
+
+TEST(TerminalColours, CodePage437CharactersKeepTheirGlyphs) {
+    EXPECT_EQ(terminal::LookOf({0xCD, 0x07}, Palette::Sixteen, 256, true).glyph, U'═');
+    EXPECT_EQ(terminal::LookOf({0x10, 0x07}, Palette::Sixteen, 256, true).glyph, U'►');
+    EXPECT_EQ(terminal::LookOf({0x00, 0x07}, Palette::Sixteen, 256, true).glyph, U' ');
+}
+
+TEST(TerminalCursor, ShapesBecomeCursesVisibilities) {
+    struct Row {
+        CursorShape shape;
+        bool monochrome;
+        int visibility;
+    };
+    const Row rows[] = {
+        {{0x20, 0x20}, false, 0}, {{0x20, 0x20}, true, 0}, {{6, 7}, false, 1}, {{11, 13}, true, 1},
+        {{0, 7}, false, 2},       {{0, 13}, true, 2},      {{7, 2}, false, 2},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(terminal::CursorVisibility(row.shape, row.monochrome), row.visibility)
+            << int(row.shape.first) << "-" << int(row.shape.last) << " mono " << row.monochrome;
+}
+
+TEST(TerminalRestore, PaddingIsLeftOutOfTheRestoreSequence) {
+    char out[16];
+    int length = terminal::AppendWithoutPadding("\033[m$<2>\033[?25h", out, 0, sizeof out);
+    EXPECT_EQ(std::string(out, length), "\033[m\033[?25h");
+    length = terminal::AppendWithoutPadding(reinterpret_cast<const char*>(-1), out, length, 16);
+    EXPECT_EQ(length, 9);
+    length = terminal::AppendWithoutPadding("0123456789", out, length, sizeof out);
+    EXPECT_EQ(length, 16) << "kept within its capacity";
+}
+
+TEST(TerminalScreen, RefusesWhatIsNotATerminal) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    TerminalScreen::Options options;
+    options.input = file;
+    options.output = file;
+    std::string error;
+    EXPECT_EQ(TerminalScreen::Open(options, error), nullptr);
+    EXPECT_EQ(error, "standard input and output must be a terminal");
+    std::fclose(file);
+}
+
+// The back end on a pseudo-terminal of the given type.
+class OnPseudoTerminal : public ::testing::TestWithParam<const char*> {
+  protected:
+    // curses would take an exported size for the terminal's own.
+    void SetUp() override {
+        ::unsetenv("LINES");
+        ::unsetenv("COLUMNS");
+    }
+
+    std::unique_ptr<TerminalScreen> open(PseudoTerminal& pty, bool silent = false) {
+        TerminalScreen::Options options;
+        options.input = pty.input();
+        options.output = pty.output();
+        options.terminalType = GetParam();
+        options.silent = silent;
+        std::string error;
+        auto screen = TerminalScreen::Open(options, error);
+        EXPECT_NE(screen, nullptr) << error;
+        return screen;
+    }
+
+    PseudoTerminal pty_;
+};
+
+TEST_P(OnPseudoTerminal, OnlyOneMayBeOpenAtATime) {
+    auto screen = open(pty_);
+    ASSERT_NE(screen, nullptr);
+    PseudoTerminal other;
+    TerminalScreen::Options options;
+    options.input = other.input();
+    options.output = other.output();
+    options.terminalType = GetParam();
+    std::string error;
+    EXPECT_EQ(TerminalScreen::Open(options, error), nullptr);
+    EXPECT_EQ(error, "the terminal is already in use by this program");
+    screen.reset();
+    EXPECT_NE(TerminalScreen::Open(options, error), nullptr) << error;
+}
+
+TEST_P(OnPseudoTerminal, GivesBackExactlyTheCellsWrittenInEveryMode) {
+    auto screen = open(pty_);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->videoMode(), kMode80Colour);
+    EXPECT_EQ(screen->columns(), 80);
+    EXPECT_EQ(screen->activePage(), 0);
+    ScreenCell cells[kMaxCells];
+    for (int i = 0; i < kMaxCells; ++i)
+        cells[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 7)};
+    screen->copyScreenIn(cells);
+    screen->present();
+    ScreenCell back[kMaxCells];
+    screen->copyScreenOut(back);
+    for (int i = 0; i < kMaxCells; ++i) ASSERT_EQ(back[i], cells[i]) << "cell " << i;
+
+    screen->setVideoMode(kMode40Colour);
+    EXPECT_EQ(screen->columns(), 40);
+    screen->readCells(0, 1, back);
+    EXPECT_EQ(back[0], (ScreenCell{0x20, 0x07})) << "a mode change clears the screen";
+    screen->writeCells(40 * 25 - 1, 1, cells + 5);
+    screen->readCells(40 * 25 - 1, 1, back);
+    EXPECT_EQ(back[0], cells[5]);
+    screen->present();
+
+    screen->setVideoMode(kModeMonochrome);
+    EXPECT_EQ(screen->videoMode(), kModeMonochrome);
+    EXPECT_EQ(screen->columns(), 80);
+    screen->setCursorShape({11, 13});
+    screen->setCursorPosition({24, 79});
+    EXPECT_EQ(screen->cursorShape().first, 11);
+    EXPECT_EQ(screen->cursorPosition().column, 79);
+    screen->present();
+}
+
+TEST_P(OnPseudoTerminal, PresentDrawsOnlyWhatChanged) {
+    auto screen = open(pty_);
+    ASSERT_NE(screen, nullptr);
+    screen->present();
+    const std::string first = pty_.takeOutput();
+    EXPECT_NE(first.find("\033[>4;1m"), std::string::npos) << "modifyOtherKeys is asked for";
+
+    screen->present();
+    EXPECT_EQ(pty_.takeOutput(), "") << "nothing changed, nothing written";
+
+    const ScreenCell corner{0xC9, 0x1E};
+    screen->writeCells(2 * 80 + 5, 1, &corner);
+    screen->present();
+    const std::string drawn = pty_.takeOutput();
+    EXPECT_NE(drawn.find("╔"), std::string::npos);
+    EXPECT_NE(drawn.find("\033[93m"), std::string::npos) << "yellow is bright colour 11";
+    EXPECT_NE(drawn.find("\033[44m"), std::string::npos) << "PC blue is curses blue";
+    EXPECT_LT(drawn.size(), 60u);
+
+    screen->writeCells(2 * 80 + 5, 1, &corner);  // the same again
+    screen->present();
+    EXPECT_EQ(pty_.takeOutput(), "");
+}
+
+TEST_P(OnPseudoTerminal, KeysTypedIntoTheTerminalArriveAsKeyEvents) {
+    auto screen = open(pty_);
+    ASSERT_NE(screen, nullptr);
+    struct Row {
+        std::string_view bytes;
+        RawKey key;
+    };
+    const Row rows[] = {
+        {"\r", Key(0x0D, 0x1C)},
+        {"\n", Key(0x0A, 0x1C)},
+        {"\t", Key(0x09, 0x0F)},
+        {"\033[Z", Key(0x00, 0x0F)},
+        {"\x7F", Key(0x08, 0x0E)},
+        {"\x08", Key(0x08, 0x0E)},
+        {"\033OP", Key(0x00, scan::kF1)},
+        {"\033[21~", Key(0x00, scan::kF10)},
+        {"\033[21;3~", Key(0x00, scan::kAltF10)},
+        {"\033[1;5D", Key(0x00, scan::kCtrlLeft)},
+        {"\033[1;5C", Key(0x00, scan::kCtrlRight)},
+        {"\033[1;5F", Key(0x00, scan::kCtrlEnd)},
+        {"\033[1~", Key(0x00, scan::kHome)},
+        {"\033[4~", Key(0x00, scan::kEnd)},
+        {"\033OH", Key(0x00, scan::kHome)},
+        {"\033OF", Key(0x00, scan::kEnd)},
+        {"\033[H", Key(0x00, scan::kHome)},
+        {"\033[F", Key(0x00, scan::kEnd)},
+        {"\033[2~", Key(0x00, scan::kInsert)},
+        {"\033[3~", Key(0x00, scan::kDelete)},
+        {"\033[27;5;13~", Key(0x0A, 0x1C)},
+        {"\033[13;5u", Key(0x0A, 0x1C)},
+        {"\033[99;9X", Key('a', 0x1E)},  // an unknown sequence is dropped
+        {"\xC3\xA9", Key(0x82, 0x00)},
+        {"\x03", kBreak},
+        {"\033", Key(0x1B, 0x01)},  // alone, after the escape delay
+    };
+    for (const Row& row : rows) {
+        pty_.type(row.bytes);
+        if (row.bytes == "\033[99;9X") pty_.type("a");
+        EXPECT_EQ(Describe(screen->readKey()), Describe(row.key))
+            << GetParam() << ": " << ::testing::PrintToString(std::string(row.bytes));
+    }
+}
+
+TEST_P(OnPseudoTerminal, KeyAvailableSeesAKeyWithoutTakingIt) {
+    auto screen = open(pty_);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->keyAvailable());
+    pty_.type("x");
+    pty_.waitForInput();
+    EXPECT_TRUE(screen->keyAvailable());
+    EXPECT_TRUE(screen->keyAvailable());
+    EXPECT_EQ(Describe(screen->readKey()), "key 78 2D");
+    EXPECT_FALSE(screen->keyAvailable());
+}
+
+TEST_P(OnPseudoTerminal, TheBellRingsUnlessSilenced) {
+    {
+        auto screen = open(pty_);
+        ASSERT_NE(screen, nullptr);
+        screen->present();
+        pty_.takeOutput();
+        screen->play(Tone::Chirp);
+        EXPECT_NE(pty_.takeOutput().find('\a'), std::string::npos);
+    }
+    {
+        auto screen = open(pty_, /*silent=*/true);
+        ASSERT_NE(screen, nullptr);
+        screen->present();
+        pty_.takeOutput();
+        screen->play(Tone::Low);
+        EXPECT_EQ(pty_.takeOutput().find('\a'), std::string::npos);
+    }
+    ::setenv("WRENCH_SILENT", "1", 1);
+    auto screen = open(pty_);
+    ::unsetenv("WRENCH_SILENT");
+    ASSERT_NE(screen, nullptr);
+    screen->present();
+    pty_.takeOutput();
+    screen->play(Tone::High);
+    EXPECT_EQ(pty_.takeOutput().find('\a'), std::string::npos);
+}
+
+TEST_P(OnPseudoTerminal, ClosingPutsTheTerminalBackAsItWas) {
+    termios before{};
+    ASSERT_EQ(::tcgetattr(fileno(pty_.output()), &before), 0);
+    auto screen = open(pty_);
+    ASSERT_NE(screen, nullptr);
+    screen->present();
+    termios during{};
+    ::tcgetattr(fileno(pty_.output()), &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw while it runs";
+    pty_.takeOutput();
+    screen.reset();
+    const std::string restore = pty_.takeOutput();
+    EXPECT_NE(restore.find("\033[>4;0m"), std::string::npos) << "modifyOtherKeys off again";
+    EXPECT_NE(restore.find("\033[?1049l"), std::string::npos) << "the alternate screen left";
+    termios after{};
+    ::tcgetattr(fileno(pty_.output()), &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+// A child process takes the terminal over and leaves in one of the ways a
+// program ends; the terminal must be back as it was each time.
+TEST_P(OnPseudoTerminal, EveryWayOutPutsTheTerminalBack) {
+    struct Way {
+        const char* name;
+        void (*leave)();
+        std::function<bool(int)> endsAs;
+    };
+    const Way ways[] = {
+        {"exit() without closing", [] { std::exit(0); }, ::testing::ExitedWithCode(0)},
+        {"std::terminate", [] { std::terminate(); }, ::testing::KilledBySignal(SIGABRT)},
+        {"SIGTERM", [] { std::raise(SIGTERM); }, ::testing::KilledBySignal(SIGTERM)},
+        {"SIGINT", [] { std::raise(SIGINT); }, ::testing::KilledBySignal(SIGINT)},
+        {"SIGHUP", [] { std::raise(SIGHUP); }, ::testing::KilledBySignal(SIGHUP)},
+        {"SIGSEGV", [] { std::raise(SIGSEGV); }, ::testing::KilledBySignal(SIGSEGV)},
+    };
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child must share this terminal
+    termios before{};
+    ASSERT_EQ(::tcgetattr(fileno(pty_.output()), &before), 0);
+    for (const Way& way : ways) {
+        pty_.takeOutput();
+        pty_.stopDraining();
+        EXPECT_EXIT(
+            {
+                auto screen = open(pty_);
+                screen->present();
+                way.leave();
+            },
+            way.endsAs, "")
+            << way.name;
+        pty_.startDraining();
+        const std::string restore = pty_.takeOutput();
+        EXPECT_NE(restore.find("\033[>4;0m"), std::string::npos) << way.name;
+        EXPECT_NE(restore.find("\033[?1049l"), std::string::npos) << way.name;
+        termios after{};
+        ::tcgetattr(fileno(pty_.output()), &after);
+        EXPECT_EQ(after.c_lflag, before.c_lflag) << way.name;
+        EXPECT_EQ(after.c_iflag, before.c_iflag) << way.name;
+    }
+}
+
+TEST_P(OnPseudoTerminal, ASmallTerminalShowsTheNoticeUntilItGrows) {
+    PseudoTerminal small(20, 60);
+    TerminalScreen::Options options;
+    options.input = small.input();
+    options.output = small.output();
+    options.terminalType = GetParam();
+    std::string error;
+    auto screen = TerminalScreen::Open(options, error);
+    ASSERT_NE(screen, nullptr) << error;
+    const ScreenCell corner{0xC9, 0x1E};
+    screen->writeCells(0, 1, &corner);
+    screen->present();
+    std::string shown = small.takeOutput();
+    EXPECT_NE(shown.find("The screen needs 80 x 25."), std::string::npos);
+    EXPECT_NE(shown.find("This window is 60 x 20."), std::string::npos);
+    EXPECT_EQ(shown.find("╔"), std::string::npos);
+
+    small.resize(25, 80);
+    std::raise(SIGWINCH);  // the pseudo-terminal is not this process's own
+    EXPECT_FALSE(screen->keyAvailable());
+    shown = small.takeOutput();
+    EXPECT_NE(shown.find("╔"), std::string::npos) << "growing back redraws the screen";
+}
+
+std::string TerminalTypeName(const ::testing::TestParamInfo<const char*>& type) {
+    std::string name = type.param;
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, OnPseudoTerminal,
+                         ::testing::Values("tmux-256color", "xterm-256color"), TerminalTypeName);
+
+}  // namespace
+}  // namespace wrench::platform
