@@ -10,6 +10,9 @@
 #include "runtime/channel/menu.h"
 #include "runtime/fields/input_state.h"
 #include "runtime/screen/device.h"
+#include "runtime/screen/form_file.h"
+#include "runtime/screen/form_library.h"
+#include "runtime/screen/variable_space.h"
 
 namespace wrench::runtime {
 
@@ -35,6 +38,12 @@ public:
     EndKeyTable& exitKeys() { return exitKeys_; }
     const EndKeyTable& endKeysInForce() const { return *endKeysInForce_; }
     void putEndKeysInForce(const EndKeyTable& table) { endKeysInForce_ = &table; }
+
+    // The loaded form's entries, the form libraries and the work buffers of a load.
+    VariableSpace& variables() { return variables_; }
+    const VariableSpace& variables() const { return variables_; }
+    FormLibrary& library() { return library_; }
+    FormLoadScratch& loadScratch() { return loadScratch_; }
 
     // ScreenSnapshot: one whole screen, all zero until the first "SAVE".
     platform::ScreenCell* screenSnapshot() { return snapshot_; }
@@ -62,6 +71,9 @@ private:
     Device device_;
     EndKeyTable exitKeys_;
     const EndKeyTable* endKeysInForce_ = &exitKeys_;
+    VariableSpace variables_;
+    FormLibrary library_{platform_.files};
+    FormLoadScratch loadScratch_;
     MenuState menu_;
     InputState input_;
     platform::ScreenCell snapshot_[platform::kMaxCells];

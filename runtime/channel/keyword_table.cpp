@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/channel/form_commands.h"
 #include "runtime/channel/form_runtime.h"
 #include "runtime/channel/small_commands.h"
 #include "runtime/screen/device_commands.h"
@@ -57,9 +58,9 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'T', 'E', 'S', 'T'}, OnDevice<CommandTrace>},
     {{'E', 'R', 'R', 'O'}, CommandShowError},
     {{'M', 'E', 'S', 'S'}, CommandShowMessage},
-    {{'U', 'S', 'E', ' '}, kNotYet},
-    {{'U', 'S', 'E', ','}, kNotYet},
-    {{'M', 'E', 'R', 'G'}, kNotYet},
+    {{'U', 'S', 'E', ' '}, CommandUse},
+    {{'U', 'S', 'E', ','}, CommandUse},
+    {{'M', 'E', 'R', 'G'}, CommandMerge},
     {{'O', 'P', 'E', 'N'}, kNotYet},
     {{'C', 'L', 'O', 'S'}, kNotYet},
     {{'S', 'A', 'V', 'E'}, CommandSaveScreen},
@@ -75,7 +76,7 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'X', 'M', 'E', 'N'}, Menu<MenuCommand::StepBuilding>},
     {{'Y', 'M', 'E', 'N'}, MenuCount},
     {{'Z', 'M', 'E', 'N'}, Menu<MenuCommand::StepKeeping>},
-    {{'L', 'I', 'B', 'R'}, kNotYet},
+    {{'L', 'I', 'B', 'R'}, CommandLibrary},
     {{'V', 'A', 'R', 'I'}, kNotYet},
     {{'S', 'U', 'P', ' '}, OnDevice<CommandScrollUp>},
     {{'S', 'U', 'P', ','}, OnDevice<CommandScrollUp>},
@@ -86,7 +87,7 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'S', 'E', 'L', 'E'}, kNotYet},
     {{'F', 'I', 'R', 'S'}, kNotYet},
     {{'X', 'V', 'A', 'R'}, kNotYet},
-    {{'M', 'E', 'M', 'O'}, kNotYet},
+    {{'M', 'E', 'M', 'O'}, CommandMemory},
     {{'V', 'E', 'R', 'T'}, OnDevice<CommandVertical>},
     {{'C', 'U', 'R', 'R'}, kNotYet},
     {{'V', 'E', 'R', 'S'}, CommandVersion},

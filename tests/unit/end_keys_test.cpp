@@ -75,7 +75,10 @@ TEST(Exit, EachMalformedEntryHasItsMessageAndEmptiesTheTable) {
 
 TEST(Exit, TwentyEntriesFitAndATwentyFirstEmptiesTheTable) {
     std::string twenty;
-    for (int i = 0; i < 20; ++i) twenty += (i ? "," : "") + std::string("TAB=N");
+    for (int i = 0; i < 20; ++i) {
+        if (i > 0) twenty += ',';
+        twenty += "TAB=N";
+    }
     Errors errors;
     EXPECT_EQ(Exit(twenty, errors).count, 20);
     EXPECT_EQ(errors.shown, 0);

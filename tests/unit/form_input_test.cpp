@@ -1,11 +1,12 @@
 // The field line editor and form input, driven by typed keys over a
 // hand-made form.
+#include "runtime/fields/form_input.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "runtime/fields/form_input.h"
 #include "tests/support/entries.h"
 #include "tests/support/runtime_harness.h"
 
@@ -53,7 +54,8 @@ struct Form : RuntimeHarness {
         state.line[command.size()] = runtime::kEndMark;
         runtime::FoldToUpper(state, 0);
         const std::size_t comma = command.find(',');
-        const int position = static_cast<int>(comma == std::string::npos ? command.size() : comma + 1);
+        const int position =
+            static_cast<int>(comma == std::string::npos ? command.size() : comma + 1);
         const std::string keyword = command.substr(0, 4);
         if (keyword == "EXIT" || keyword == "exit") {
             runtime::CommandExit(state, exitKeys, device, position);
@@ -85,7 +87,8 @@ struct Form : RuntimeHarness {
     }
 };
 
-Entry Text(const char* name, char type, int length, int row, int column, std::uint8_t flags = 0x40) {
+Entry Text(const char* name, char type, int length, int row, int column,
+           std::uint8_t flags = 0x40) {
     return FieldEntry(name, type, 'L', length, row, column, flags);
 }
 
@@ -97,13 +100,18 @@ TEST(LineEditor, EachTypeAcceptsRefusesOrIgnoresWhatIsTyped) {
         int lowTones;
     };
     // A refused key flushes what was typed ahead, so each key is typed after a pause.
-    for (const Case& c : {Case{'I', "_{IDLE}1{IDLE}a{IDLE}!", "-11\r", 1},
-                          Case{'A', "a{IDLE}b{IDLE}1{IDLE}!{IDLE}c", "abc  \r", 2},
-                          Case{'R', "1{IDLE},{IDLE}5", "1.5\r", 0},
-                          Case{'R', "2{IDLE};{IDLE}5", "2.5\r", 0},
-                          Case{'E', "a{IDLE}{TAB}{IDLE}b", "ab   \r", 0},
-                          Case{'A', "a{IDLE}{TAB}{IDLE}b", "ab   \r", 1},
-                          Case{'X', "a\x15" "b", "a\x15" "b  \r", 0}}) {
+    for (const Case& c :
+         {Case{'I', "_{IDLE}1{IDLE}a{IDLE}!", "-11\r", 1},
+          Case{'A', "a{IDLE}b{IDLE}1{IDLE}!{IDLE}c", "abc  \r", 2},
+          Case{'R', "1{IDLE},{IDLE}5", "1.5\r", 0}, Case{'R', "2{IDLE};{IDLE}5", "2.5\r", 0},
+          Case{'E', "a{IDLE}{TAB}{IDLE}b", "ab   \r", 0},
+          Case{'A', "a{IDLE}{TAB}{IDLE}b", "ab   \r", 1},
+          Case{'X',
+               "a\x15"
+               "b",
+               "a\x15"
+               "b  \r",
+               0}}) {
         const bool number = c.type == 'I' || c.type == 'R';
         Form f = number ? Form({Text("F", c.type, 5, 2, 1), NumberFormatEntry(0, 0, 4, 1)})
                         : Form({Text("F", c.type, 5, 2, 1)});
@@ -142,10 +150,11 @@ TEST(LineEditor, EditingKeysMoveDeleteClearAndUndo) {
         const char* keys;
         const char* answer;
     };
-    for (const Case& c : {Case{"{DEL}{RET}", "BCDEFGH \r"}, Case{"{RIA}{BSP}{RET}", "BCDEFGH \r"},
-                          Case{"{BSP}{RET}", "ABCDEFGH\r"}, Case{"{CRI}{CEN}{RET}", "ABCDE   \r"},
-                          Case{"{CRI}{CLE}x{RET}", "xBCDEFGH\r"}, Case{"{END}{HOM}x{RET}", "xBCDEFGH\r"},
-                          Case{"xyz{CRE}{RIA}q{RET}", "AqCDEFGH\r"}}) {
+    for (const Case& c :
+         {Case{"{DEL}{RET}", "BCDEFGH \r"}, Case{"{RIA}{BSP}{RET}", "BCDEFGH \r"},
+          Case{"{BSP}{RET}", "ABCDEFGH\r"}, Case{"{CRI}{CEN}{RET}", "ABCDE   \r"},
+          Case{"{CRI}{CLE}x{RET}", "xBCDEFGH\r"}, Case{"{END}{HOM}x{RET}", "xBCDEFGH\r"},
+          Case{"xyz{CRE}{RIA}q{RET}", "AqCDEFGH\r"}}) {
         Form f({Text("F", 'E', 8, 1, 1)});
         f.run("disp,F,=ABCDEFGH");
         EXPECT_EQ(f.run("INPU,F", c.keys), c.answer) << c.keys;

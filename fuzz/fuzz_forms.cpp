@@ -1,0 +1,135 @@
+// Any bytes as a form file for "USE" and "MERG" (placed and not, in both
+// navigation orders), and as a form library for "LIBR" followed by "USE" of
+// the names its directory holds. Nothing may crash or touch memory outside a
+// buffer; after every command the variable table must be well-formed, no
+// interrupt handler may be left installed, and once the library is closed no
+// file may be left open.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/headless/headless_console.h"
+#include "platform/headless/recording_sound.h"
+#include "runtime/channel/form_runtime.h"
+
+namespace {
+
+using namespace wrench;
+
+// Keys never run out: every error display is acknowledged by the next key,
+// and now and then it is Esc (the drive-not-ready prompt gives up then).
+class EndlessKeyboard final : public platform::Keyboard {
+  public:
+    platform::RawKey readKey() override {
+        ++reads_;
+        return {platform::RawKey::Kind::Key,
+                {(reads_ % 5 == 0) ? std::uint8_t{0x1B} : std::uint8_t{'x'}, 0x2D}};
+    }
+    bool keyAvailable() override { return false; }
+
+  private:
+    unsigned reads_ = 0;
+};
+
+void WriteFile(const char* name, const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(name, "wb");
+    if (file == nullptr) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+    std::fclose(file);
+}
+
+int LowestFreeDescriptor() {
+    const int fd = dup(0);
+    close(fd);
+    return fd;
+}
+
+void Send(runtime::FormRuntime& runtime, platform::Interrupts& interrupts,
+          const std::string& command) {
+    std::uint8_t buffer[runtime::kCommandBufferSize] = {};
+    const std::size_t length = std::min<std::size_t>(command.size(), sizeof buffer - 1);
+    std::copy_n(command.begin(), length, buffer);
+    buffer[length] = runtime::kEndMark;
+    runtime.execute(buffer, sizeof buffer);
+    if (!runtime.variables().wellFormed()) std::abort();
+    if (interrupts.criticalErrorHandler() != nullptr || interrupts.breakHandler() != nullptr)
+        std::abort();
+}
+
+// The names the first directory entries hold, as a command can give them.
+std::string MemberName(const std::uint8_t* data, std::size_t size, int entry) {
+    const std::size_t at = 6 + 14 * static_cast<std::size_t>(entry);
+    std::string name;
+    for (std::size_t i = at; i < at + 12 && i < size && data[i] != 0; ++i) {
+        const std::uint8_t c = data[i];
+        if (c <= ' ' || c == ',' || c >= 0x7F) return {};
+        name.push_back(static_cast<char>(c));
+    }
+    return name;
+}
+
+}  // namespace
+
+// The runtime folds file names to capitals, so the files live in a directory
+// whose path is in capitals; the fuzzer's own paths stay relative to where it
+// was started.
+namespace {
+std::string g_directory;
+std::string g_form;
+std::string g_library;
+
+void RemoveFiles() {
+    unlink(g_form.c_str());
+    unlink(g_library.c_str());
+    rmdir(g_directory.c_str());
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_directory = "/tmp/WRENCH-FUZZ-FORMS-" + std::to_string(getpid());
+    if (mkdir(g_directory.c_str(), 0700) != 0 && errno != EEXIST) std::abort();
+    g_form = g_directory + "/FUZZ.AID";
+    g_library = g_directory + "/FUZZ.LBR";
+    std::atexit(RemoveFiles);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const int freeBefore = LowestFreeDescriptor();
+    platform::HeadlessConsole console;
+    EndlessKeyboard keyboard;
+    platform::RecordingSound sound;
+    platform::Interrupts interrupts;
+    platform::Files files(interrupts);
+    {
+        runtime::FormRuntime runtime({console, keyboard, sound, files, interrupts});
+        if (size > 0 && (data[0] & 1) != 0) Send(runtime, interrupts, "VERT");
+
+        WriteFile(g_form.c_str(), data, size);
+        for (const char* arguments : {"", ",RC", ",3,7", ",25,80,RC", ",1,1"}) {
+            Send(runtime, interrupts, "USE," + g_form + arguments);
+            Send(runtime, interrupts, "MERG," + g_form + arguments);
+        }
+
+        WriteFile(g_library.c_str(), data, size);
+        Send(runtime, interrupts, "LIBR," + g_library + ",RC");
+        for (int entry = 0; entry < 4; ++entry) {
+            const std::string name = MemberName(data, size, entry);
+            if (!name.empty()) Send(runtime, interrupts, "USE," + name + ",RC");
+            if (!name.empty()) Send(runtime, interrupts, "MERG," + name + ",RC");
+        }
+        Send(runtime, interrupts, "USE," + g_form + ",RC");
+        Send(runtime, interrupts, "LIBR");
+        if (runtime.library().fileOpen()) std::abort();
+    }
+    if (LowestFreeDescriptor() != freeBefore) std::abort();
+    return 0;
+}

@@ -1,0 +1,13 @@
+// The form and library commands: "USE", "MERG", "LIBR" and "MEMO".
+#pragma once
+
+namespace wrench::runtime {
+
+class FormRuntime;
+
+void CommandUse(FormRuntime& runtime, int position);      // "USE " and "USE,"
+void CommandMerge(FormRuntime& runtime, int position);    // "MERG"
+void CommandLibrary(FormRuntime& runtime, int position);  // "LIBR"
+void CommandMemory(FormRuntime& runtime, int position);   // "MEMO"
+
+}  // namespace wrench::runtime

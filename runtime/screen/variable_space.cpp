@@ -1,0 +1,54 @@
+#include "runtime/screen/variable_space.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace wrench::runtime {
+
+VariableSpace::VariableSpace() {
+    std::fill(std::begin(bytes_), std::end(bytes_), std::uint8_t{0});
+    emptyBlock();
+}
+
+void VariableSpace::writeWord(int at, std::uint16_t value) {
+    bytes_[at] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes_[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void VariableSpace::emptyBlock() {
+    writeWord(blockStart_, static_cast<std::uint16_t>(blockStart_));
+    writeWord(blockStart_ + 2, kEmptyBlockLength);
+    bytes_[blockStart_ + kBlockHeaderLength] = 0;
+}
+
+void VariableSpace::closeBlockAt(int position) {
+    bytes_[position] = 0;
+    writeWord(blockStart_ + 2, static_cast<std::uint16_t>(position + 1 - blockStart_));
+}
+
+int VariableSpace::findVariable(const char (&name)[kFieldNameLength]) const {
+    const DefinitionBlock current = block();
+    for (int n = 0; n < current.entryCount(); ++n) {
+        const std::uint8_t* entry = bytes_ + current.firstEntry() + n * kVariableEntryLength;
+        if (entry[0] == static_cast<std::uint8_t>(EntryKind::Field) &&
+            std::memcmp(entry + 1, name, kFieldNameLength) == 0)
+            return n;
+    }
+    return -1;
+}
+
+bool VariableSpace::wellFormed() const {
+    const DefinitionBlock current = block();
+    if (blockStart_ < 0 || blockStart_ + kEmptyBlockLength > kVariableSpaceSize + 1) return false;
+    if (current.length() < kEmptyBlockLength ||
+        (current.length() - kEmptyBlockLength) % kVariableEntryLength != 0)
+        return false;
+    if (current.endPosition() > kVariableSpaceSize) return false;
+    for (int n = 0; n < current.entryCount(); ++n) {
+        if (!IsEntryKind(bytes_[current.firstEntry() + n * kVariableEntryLength])) return false;
+    }
+    return bytes_[current.endPosition()] == 0;
+}
+
+}  // namespace wrench::runtime

@@ -1,0 +1,106 @@
+// The VariableSpace: 8100 bytes of the workspace (and one for the end byte of
+// the last block) that hold the saved window levels and, last, the current
+// level's DefinitionBlock with its VariableTable of 18-byte entries.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "runtime/channel/arguments.h"
+#include "runtime/screen/form_format.h"
+
+namespace wrench::runtime {
+
+inline constexpr int kVariableSpaceSize = 8100;
+// Own address and block length, 16 bits each, in front of the entries.
+inline constexpr int kBlockHeaderLength = 4;
+inline constexpr int kEmptyBlockLength = kBlockHeaderLength + 1;
+
+// One 18-byte entry, in place.
+class VariableEntry {
+  public:
+    explicit VariableEntry(std::uint8_t* bytes) : bytes_(bytes) {}
+    std::uint8_t kind() const { return bytes_[0]; }
+    std::span<std::uint8_t, kVariableEntryLength> bytes() const {
+        return std::span<std::uint8_t, kVariableEntryLength>(bytes_, kVariableEntryLength);
+    }
+    std::uint8_t* data() const { return bytes_; }
+
+  private:
+    std::uint8_t* bytes_;
+};
+
+// The block of the current level, in place: own address, block length, the
+// entries, the end byte.
+class DefinitionBlock {
+  public:
+    DefinitionBlock(const std::uint8_t* space, int start) : space_(space), start_(start) {}
+    int start() const { return start_; }
+    std::uint16_t ownAddress() const { return word(0); }
+    std::uint16_t length() const { return word(2); }
+    int firstEntry() const { return start_ + kBlockHeaderLength; }
+    // Where the end byte stands.
+    int endPosition() const { return start_ + length() - 1; }
+    int entryCount() const { return (length() - kEmptyBlockLength) / kVariableEntryLength; }
+
+  private:
+    std::uint16_t word(int at) const {
+        return static_cast<std::uint16_t>(space_[start_ + at] | (space_[start_ + at + 1] << 8));
+    }
+    const std::uint8_t* space_;
+    int start_;
+};
+
+// The entries of the current block, in loading order.
+class VariableTable {
+  public:
+    VariableTable(std::uint8_t* first, int count) : first_(first), count_(count) {}
+    int count() const { return count_; }
+    VariableEntry operator[](int n) const {
+        return VariableEntry(first_ + n * kVariableEntryLength);
+    }
+
+  private:
+    std::uint8_t* first_;
+    int count_;
+};
+
+class VariableSpace final : public VariableDirectory {
+  public:
+    VariableSpace();
+
+    // Name lookups search the fields (kind 1) of the current block from its first entry.
+    int findVariable(const char (&name)[kFieldNameLength]) const override;
+
+    DefinitionBlock block() const { return {bytes_, blockStart_}; }
+    VariableTable table() { return {bytes_ + block().firstEntry(), block().entryCount()}; }
+
+    // Makes the block at the start of the space the current one (window levels dropped).
+    void dropLevels() { blockStart_ = 0; }
+    // An empty block where the current one starts: own address, length 5, end byte.
+    void emptyBlock();
+
+    // Loading reads entries over the end byte of the block: at most this many
+    // bytes fit from there, the end byte's room included.
+    int roomAtEnd() const { return kVariableSpaceSize + 1 - block().endPosition(); }
+    std::uint8_t* endByte() { return bytes_ + block().endPosition(); }
+    // Ends the block with its end byte at position (a position in the space).
+    void closeBlockAt(int position);
+
+    // The whole space, for the window levels that are saved and brought back.
+    std::uint8_t* bytes() { return bytes_; }
+    const std::uint8_t* bytes() const { return bytes_; }
+    int blockStart() const { return blockStart_; }
+
+    // Block inside the space, length a whole number of entries, every entry of
+    // kind 1 to 7, the end byte 0: what every command leaves behind.
+    bool wellFormed() const;
+
+  private:
+    void writeWord(int at, std::uint16_t value);
+
+    std::uint8_t bytes_[kVariableSpaceSize + 1];
+    int blockStart_ = 0;
+};
+
+}  // namespace wrench::runtime
