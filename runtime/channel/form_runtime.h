@@ -8,6 +8,8 @@
 #include "runtime/channel/command_state.h"
 #include "runtime/channel/end_keys.h"
 #include "runtime/channel/menu.h"
+#include "runtime/fields/field_value.h"
+#include "runtime/fields/form_input.h"
 #include "runtime/fields/input_state.h"
 #include "runtime/screen/device.h"
 #include "runtime/screen/form_file.h"
@@ -50,6 +52,9 @@ public:
 
     MenuState& menu() { return menu_; }
     InputState& input() { return input_; }
+    // The one field being worked on, and form input over the loaded form.
+    FieldValues& fieldValues() { return fieldValues_; }
+    FormInput& formInput() { return formInput_; }
     // Records how the last input ended: after a time-out the next command
     // keeps the geometry and the cursor where the input left them.
     void setInputTimedOut(bool timedOut) {
@@ -76,6 +81,8 @@ private:
     FormLoadScratch loadScratch_;
     MenuState menu_;
     InputState input_;
+    FieldValues fieldValues_{state_, device_, input_};
+    FormInput formInput_{{state_, device_, input_, fieldValues_, variables_, exitKeys_}};
     platform::ScreenCell snapshot_[platform::kMaxCells];
     bool setUpDone_ = false;
     bool commandRunning_ = false;

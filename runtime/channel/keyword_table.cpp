@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/channel/field_commands.h"
 #include "runtime/channel/form_commands.h"
 #include "runtime/channel/form_runtime.h"
 #include "runtime/channel/small_commands.h"
@@ -65,10 +66,10 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'C', 'L', 'O', 'S'}, kNotYet},
     {{'S', 'A', 'V', 'E'}, CommandSaveScreen},
     {{'R', 'E', 'S', 'T'}, CommandRestoreScreen},
-    {{'I', 'N', 'P', 'U'}, kNotYet},
+    {{'I', 'N', 'P', 'U'}, CommandInput},
     {{'M', 'I', 'N', 'P'}, CommandAccepted},
     {{'E', 'X', 'I', 'T'}, Exit},
-    {{'D', 'I', 'S', 'P'}, kNotYet},
+    {{'D', 'I', 'S', 'P'}, CommandDisplay},
     {{'M', 'E', 'N', 'U'}, Menu<MenuCommand::Menu>},
     {{'F', 'L', 'U', 'S'}, OnDevice<CommandFlush>},
     {{'I', 'M', 'E', 'N'}, MenuSetUp},
@@ -77,21 +78,21 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'Y', 'M', 'E', 'N'}, MenuCount},
     {{'Z', 'M', 'E', 'N'}, Menu<MenuCommand::StepKeeping>},
     {{'L', 'I', 'B', 'R'}, CommandLibrary},
-    {{'V', 'A', 'R', 'I'}, kNotYet},
+    {{'V', 'A', 'R', 'I'}, CommandVariableAtCursor},
     {{'S', 'U', 'P', ' '}, OnDevice<CommandScrollUp>},
     {{'S', 'U', 'P', ','}, OnDevice<CommandScrollUp>},
     {{'S', 'D', 'O', 'W'}, OnDevice<CommandScrollDown>},
     {{'K', 'E', 'Y', 'B'}, CommandAccepted},
-    {{'R', 'E', 'C', 'O'}, kNotYet},
-    {{'S', 'C', 'R', 'E'}, kNotYet},
-    {{'S', 'E', 'L', 'E'}, kNotYet},
-    {{'F', 'I', 'R', 'S'}, kNotYet},
-    {{'X', 'V', 'A', 'R'}, kNotYet},
+    {{'R', 'E', 'C', 'O'}, CommandRecover},
+    {{'S', 'C', 'R', 'E'}, CommandScreen},
+    {{'S', 'E', 'L', 'E'}, CommandSelect},
+    {{'F', 'I', 'R', 'S'}, CommandFirst},
+    {{'X', 'V', 'A', 'R'}, CommandHasVariables},
     {{'M', 'E', 'M', 'O'}, CommandMemory},
     {{'V', 'E', 'R', 'T'}, OnDevice<CommandVertical>},
-    {{'C', 'U', 'R', 'R'}, kNotYet},
+    {{'C', 'U', 'R', 'R'}, CommandCurrentField},
     {{'V', 'E', 'R', 'S'}, CommandVersion},
-    {{'C', 'O', 'O', 'R'}, kNotYet},
+    {{'C', 'O', 'O', 'R'}, CommandCoordinates},
     {{'R', 'A', 'Z', 'M'}, OnDevice<CommandBlankMarkers>},
     {{'M', 'O', 'D', 'E'}, OnDevice<CommandMode>},
 };

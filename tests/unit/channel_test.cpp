@@ -166,7 +166,7 @@ TEST(Channel, TraceOffCommandIsItselfShown) {
 TEST(Channel, KeywordWithoutItsHandlerYetSaysSoInsteadOfAnswering) {
     RuntimeHarness h;
     h.keys("{IDLE}x");
-    EXPECT_EQ(h.rawReply("SCRE"), "00");
+    EXPECT_EQ(h.rawReply("CLOS"), "00");
     EXPECT_EQ(h.sound.count(platform::Tone::Chirp), 1);
 }
 
