@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# run_case.sh FORMRUN CASE-PREFIX OUT-DIR: runs one formrun script case and
+# run_case.sh FORMRUN CASE-PREFIX OUT-DIR [FORMS-DIR...]: runs one formrun
+# script case in a fresh folder holding the forms of the FORMS-DIRs, and
 # compares what it produced with what the case expects.
 set -u
 formrun=$1 case=$2 out=$3
+shift 3
 rm -rf "$out" && mkdir -p "$out/dir"
+for forms in "$@"; do
+  cp "$forms"/*.AID "$out/dir/" 2>/dev/null
+  cp "$forms"/*.LBR "$out/dir/" 2>/dev/null
+done
 [ -d "$case.dir" ] && cp -r "$case.dir/." "$out/dir/"
 keys="$case.keys"
 [ -f "$keys" ] || { keys="$out/empty.keys"; : > "$keys"; }
