@@ -3,15 +3,15 @@
 #include <cstdio>
 
 #include "runtime/channel/arguments.h"
+#include "runtime/screen/form_format.h"
 #include "runtime/channel/form_runtime.h"
 
 namespace wrench::runtime {
 
 namespace {
 
-constexpr std::uint8_t kFieldKind = 1;
-constexpr std::uint8_t kArrayRow = 0xFF;
-constexpr std::uint8_t kProtectedFlag = 0x20;
+constexpr auto kFieldKind = static_cast<std::uint8_t>(EntryKind::Field);
+constexpr std::uint8_t kArrayRow = kArrayMark;
 
 // The field layer reads the table of the block in force now.
 FieldValues& FieldsOf(FormRuntime& runtime) {
@@ -163,9 +163,9 @@ void CommandSelect(FormRuntime& runtime, int position) {
     VariableTable table = runtime.variables().table();
     auto apply = [&](std::uint8_t* entry) {
         if (sign == '-') {
-            entry[11] &= static_cast<std::uint8_t>(~kEnabledFlag);
-        } else if ((entry[11] & kProtectedFlag) == 0) {
-            entry[11] |= kEnabledFlag;
+            entry[11] &= static_cast<std::uint8_t>(~field_flag::kEnabled);
+        } else if ((entry[11] & field_flag::kProtected) == 0) {
+            entry[11] |= field_flag::kEnabled;
         }
     };
     int p = position + 1;

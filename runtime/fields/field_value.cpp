@@ -5,25 +5,29 @@
 #include <span>
 
 #include "runtime/fields/date.h"
+#include "runtime/screen/form_format.h"
 
 namespace wrench::runtime {
 
 namespace {
 
-constexpr int kEntryLength = 18;
-constexpr std::uint8_t kArrayRow = 0xFF;
-constexpr int kPairsPerEntry = 8;
+constexpr int kEntryLength = kVariableEntryLength;
+constexpr std::uint8_t kArrayRow = kArrayMark;
+constexpr int kPairsPerEntry = kPairsPerPositionsEntry;
 constexpr int kMaxRow = 25;
-constexpr int kHelpLimit = 79;
+constexpr int kHelpLimit = kMaxHelpLength;
 
-namespace flag {
-constexpr std::uint8_t kAutoExit = 0x02, kRequired = 0x04, kUpperCase = 0x08, kHidden = 0x10;
-}
+namespace flag = field_flag;
 
 namespace kind {
-constexpr std::uint8_t kNumberFormat = 2, kAllowed = 3, kPositions = 4, kHelp = 5;
-constexpr std::uint8_t kRealMaximum = 6, kRealMinimum = 7;
-}
+constexpr auto Kind(EntryKind k) { return static_cast<std::uint8_t>(k); }
+constexpr std::uint8_t kNumberFormat = Kind(EntryKind::NumberFormat);
+constexpr std::uint8_t kAllowed = Kind(EntryKind::AllowedChars);
+constexpr std::uint8_t kPositions = Kind(EntryKind::Positions);
+constexpr std::uint8_t kHelp = Kind(EntryKind::HelpText);
+constexpr std::uint8_t kRealMaximum = Kind(EntryKind::RealMaximum);
+constexpr std::uint8_t kRealMinimum = Kind(EntryKind::RealMinimum);
+}  // namespace kind
 
 std::span<const std::uint8_t, kEntryLength> EntrySpan(const std::uint8_t* entry) {
     return std::span<const std::uint8_t, kEntryLength>(entry, kEntryLength);

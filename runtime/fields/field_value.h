@@ -31,7 +31,6 @@ struct Occurrence {
 };
 Occurrence LocateOccurrence(const VariableTableView& table, int entry, std::uint16_t index,
                             int columns);
-inline constexpr std::uint8_t kEnabledFlag = 0x40;
 
 struct FieldContext {
     int entry = -1;

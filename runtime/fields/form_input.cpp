@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/screen/form_format.h"
+
 namespace wrench::runtime {
 
 namespace {
 
-constexpr std::uint8_t kArrayRow = 0xFF;
-constexpr std::uint8_t kFieldKind = 1;
+constexpr std::uint8_t kArrayRow = kArrayMark;
+constexpr auto kFieldKind = static_cast<std::uint8_t>(EntryKind::Field);
 
 // The return-code argument at the end of the arguments starting at position
 // (its "+" switches the timed wait on).
@@ -36,7 +38,7 @@ void FormInput::forEachCandidate(Visit&& visit) const {
     int order = 0;
     for (int n = 0; n < table.count; ++n) {
         const std::uint8_t* e = table.entry(n);
-        if (e[0] != kFieldKind || (e[11] & kEnabledFlag) == 0) continue;
+        if (e[0] != kFieldKind || (e[11] & field_flag::kEnabled) == 0) continue;
         const int occurrences = e[16] == kArrayRow ? e[17] : 0;
         for (int index = occurrences == 0 ? 0 : 1; index <= occurrences; ++index) {
             const Occurrence at = LocateOccurrence(table, n, static_cast<std::uint16_t>(index), columns);

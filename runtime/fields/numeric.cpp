@@ -1,5 +1,7 @@
 #include "runtime/fields/numeric.h"
 
+#include "runtime/screen/form_format.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -375,29 +377,27 @@ std::optional<Message> BuildValueText(const DecimalNumber& n, NumberKind kind,
 
 }  // namespace
 
+// The stored layout is read where the form files are; this only renames.
 NumberFormat decodeNumberFormat(std::span<const std::uint8_t, kVariableEntrySize> entry) {
-    auto signed16 = [&](int low) {
-        return static_cast<std::int16_t>(
-            static_cast<std::uint16_t>(entry[low] | entry[low + 1] << 8));
-    };
-    constexpr std::uint8_t kApplies = 0xFF;
+    const NumberFormatEntry stored = DecodeNumberFormatEntry(entry.data());
     NumberFormat format;
-    format.signStyle = entry[1];
-    format.thousandsSeparator = static_cast<char>(entry[2]);
-    format.integerDigits = entry[3];
-    format.decimals = entry[4];
-    format.maximumApplies = entry[5] == kApplies;
-    format.integerMaximum = signed16(7);
-    format.minimumApplies = entry[9] == kApplies;
-    format.integerMinimum = signed16(11);
+    format.signStyle = stored.signStyle;
+    format.thousandsSeparator = static_cast<char>(stored.separator);
+    format.integerDigits = stored.integerDigits;
+    format.decimals = stored.decimals;
+    format.maximumApplies = stored.maximumApplies;
+    format.integerMaximum = stored.maximum;
+    format.minimumApplies = stored.minimumApplies;
+    format.integerMinimum = stored.minimum;
     return format;
 }
 
 LimitText decodeLimitText(std::span<const std::uint8_t, kVariableEntrySize> entry) {
+    const std::string_view text = DecodeTextEntry(entry.data(), kLimitTextEnd);
     LimitText limit;
     limit.given = true;
-    for (int i = 1; i < kVariableEntrySize && entry[i] != 0x01; ++i)
-        limit.text[limit.length++] = static_cast<char>(entry[i]);
+    limit.length = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), kLimitTextSize));
+    std::copy_n(text.data(), limit.length, limit.text);
     return limit;
 }
 
