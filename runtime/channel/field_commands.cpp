@@ -27,7 +27,7 @@ bool FindField(FormRuntime& runtime, int& position, FieldRef& ref) {
 }
 
 void AppendNumber(ReplyText& reply, int number) {
-    char digits[8];
+    char digits[16];
     std::snprintf(digits, sizeof digits, "%02d", number);
     reply.append(digits);
 }
@@ -132,7 +132,9 @@ void CommandVariableAtCursor(FormRuntime& runtime, int) {
         if (entry[16] == kArrayRow) {
             for (int k = 0; k < entry[17] && !match; ++k) {
                 const int pairEntry = n + 1 + k / 8;
-                if (pairEntry >= table.count || table.entry(pairEntry)[0] != 4) break;
+                if (pairEntry >= table.count ||
+                    table.entry(pairEntry)[0] != static_cast<std::uint8_t>(EntryKind::Positions))
+                    break;
                 const std::uint8_t* pair = table.entry(pairEntry) + 1 + 2 * (k % 8);
                 match = pair[0] == row && pair[1] == column;
             }

@@ -70,7 +70,7 @@ void CommandScrollDown(CommandState& state, Device& device, int position) {
 
 void CommandMode(CommandState& state, Device& device, int position) {
     if (state.line[position] == kEndMark) {
-        char digits[8];
+        char digits[16];
         const int number = device.monochrome() ? 3 : device.modeNumber();
         std::snprintf(digits, sizeof digits, "%d\r", number);
         state.reply.append(digits);
