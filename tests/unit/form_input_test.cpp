@@ -255,6 +255,21 @@ TEST(FormInput, RequiredFieldsHoldTheUserForwardButNotBackward) {
     EXPECT_EQ(f.input.currentFieldEntry, 1);
 }
 
+TEST(FormInput, TheFinalValidationStopsAtTheFirstFailingFieldInReadingOrder) {
+    // B (row 2) and C (row 4) are both required and empty; the user accepts
+    // from D at the bottom, and the validation sends them to B first, then C.
+    Form f({Text("C", 'E', 4, 4, 1, 0x44), Text("B", 'E', 4, 2, 1, 0x44), Text("D", 'E', 4, 6, 1),
+            FieldEntry("Q", 'I', 'R', 4, 3, 1), NumberFormatEntry(0, 0, 4, 0)});
+    f.run("EXIT,FK0=V,ESC=A,TAB=N");
+    f.run("first,D");
+    f.run("disp,Q,=7");
+    EXPECT_EQ(f.run("screen", "{FK0}{IDLE}b{FK0}{IDLE}c{FK0}"), "FK0\r");
+    EXPECT_EQ(f.cells(2, 1, 4), "b   ");
+    EXPECT_EQ(f.cells(4, 1, 4), "c   ");
+    EXPECT_EQ(f.input.currentFieldEntry, 0);
+    EXPECT_EQ(f.sound.count(Tone::Chirp), 0);
+}
+
 TEST(FormInput, ScreenRefusesWithoutAnAcceptingKeyOrAnEnabledField) {
     Form f = Geometry();
     f.run("EXIT,TAB=N,BAT=P");
