@@ -22,6 +22,30 @@ struct KeysRanOut : std::runtime_error {
     KeysRanOut() : std::runtime_error("the runtime asked for a key after the test's keys ran out") {}
 };
 
+// Runs one request straight through the runtime in a 512-byte buffer and
+// gives the reply bytes up to the end mark.
+inline std::string ExecuteRaw(runtime::FormRuntime& runtime, std::string_view request) {
+    std::uint8_t buffer[512] = {};
+    std::copy(request.begin(), request.end(), buffer);
+    buffer[request.size()] = runtime::kEndMark;
+    runtime.execute(buffer, sizeof buffer);
+    std::string reply;
+    for (std::uint8_t c : buffer) {
+        if (c == runtime::kEndMark) break;
+        reply.push_back(static_cast<char>(c));
+    }
+    return reply;
+}
+
+// The characters of one row (from 0), character 0 kept as '\0'.
+inline std::string RowText(const platform::Console& console, int row) {
+    platform::ScreenCell cells[platform::kMaxColumns];
+    console.readCells(row * console.columns(), console.columns(), cells);
+    std::string text;
+    for (int c = 0; c < console.columns(); ++c) text.push_back(static_cast<char>(cells[c].character));
+    return text;
+}
+
 class RuntimeHarness {
 public:
     RuntimeHarness() : runtime_({console, keyboard, sound, files, interrupts}) {
@@ -44,26 +68,10 @@ public:
     }
 
     // The raw reply bytes up to the end mark, for checking the channel itself.
-    std::string rawReply(std::string_view request) {
-        std::uint8_t buffer[512] = {};
-        std::copy(request.begin(), request.end(), buffer);
-        buffer[request.size()] = runtime::kEndMark;
-        runtime_.execute(buffer, sizeof buffer);
-        std::string reply;
-        for (std::uint8_t c : buffer) {
-            if (c == runtime::kEndMark) break;
-            reply.push_back(static_cast<char>(c));
-        }
-        return reply;
-    }
+    std::string rawReply(std::string_view request) { return ExecuteRaw(runtime_, request); }
 
     // The characters of one row (from 0), character 0 shown as '\0'.
-    std::string rowText(int row) const {
-        std::string text;
-        for (int c = 0; c < console.columns(); ++c)
-            text.push_back(static_cast<char>(console.cell(row, c).character));
-        return text;
-    }
+    std::string rowText(int row) const { return RowText(console, row); }
 
     runtime::FormRuntime& runtime() { return runtime_; }
 

@@ -21,6 +21,7 @@
 #include "platform/headless/headless_console.h"
 #include "platform/headless/recording_sound.h"
 #include "runtime/channel/form_runtime.h"
+#include "tests/support/runtime_harness.h"
 #include "tools/formc/form_bytes.h"
 #include "tools/formc/form_source.h"
 #include "tools/formc/library_writer.h"
@@ -62,26 +63,10 @@ class FormHarness {
     FormHarness() : keyboard(console), runtime_({console, keyboard, sound, files, interrupts}) {}
 
     // The reply bytes up to the end mark.
-    std::string send(std::string_view request) {
-        std::uint8_t buffer[512] = {};
-        std::copy(request.begin(), request.end(), buffer);
-        buffer[request.size()] = runtime::kEndMark;
-        runtime_.execute(buffer, sizeof buffer);
-        std::string reply;
-        for (std::uint8_t c : buffer) {
-            if (c == runtime::kEndMark) break;
-            reply.push_back(static_cast<char>(c));
-        }
-        return reply;
-    }
+    std::string send(std::string_view request) { return ExecuteRaw(runtime_, request); }
 
     // The characters of row r (from 0), character 0 kept as '\0'.
-    std::string row(int r) const {
-        std::string text;
-        for (int c = 0; c < console.columns(); ++c)
-            text.push_back(static_cast<char>(console.cell(r, c).character));
-        return text;
-    }
+    std::string row(int r) const { return RowText(console, r); }
     // The first message shown (the start of it, before the command frame).
     std::string message() const {
         if (keyboard.messages.empty()) return "";
