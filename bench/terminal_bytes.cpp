@@ -55,7 +55,10 @@ void DrawForm(ScreenCell* screen) {
     Text(screen, 24, 20, "F10 accepts the form, Esc leaves it", 0x0E);
 }
 
-enum Change { kCellAndCursor, kCellOnly, kCursorOnly };
+// kTypedCharacter is what the field editor does for one typed character: the
+// cell and the cursor move, with the cursor hidden while the key is handled
+// and shown again before the next key is read.
+enum Change { kCellAndCursor, kCellOnly, kCursorOnly, kTypedCharacter };
 
 void BM_TerminalBytesAfterTheFirstFrame(benchmark::State& state, const char* terminalType) {
     const auto change = static_cast<Change>(state.range(0));
@@ -86,7 +89,9 @@ void BM_TerminalBytesAfterTheFirstFrame(benchmark::State& state, const char* ter
             const ScreenCell typed{static_cast<std::uint8_t>(odd ? 'B' : 'A'), 0x70};
             screen->writeCells(5 * kColumns + 20, 1, &typed);
         }
+        if (change == kTypedCharacter) screen->setCursorShape({0x20, 0x20});
         if (change != kCellOnly) screen->setCursorPosition(places[odd ? 1 : 0]);
+        if (change == kTypedCharacter) screen->setCursorShape({6, 7});
         screen->present();
         state.PauseTiming();
         bytes += static_cast<double>(pty.takeOutput().size());
@@ -98,7 +103,11 @@ void BM_TerminalBytesAfterTheFirstFrame(benchmark::State& state, const char* ter
 }
 
 void Changes(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgName("change")->Arg(kCellAndCursor)->Arg(kCellOnly)->Arg(kCursorOnly);
+    benchmark->ArgName("change")
+        ->Arg(kCellAndCursor)
+        ->Arg(kCellOnly)
+        ->Arg(kCursorOnly)
+        ->Arg(kTypedCharacter);
 }
 
 BENCHMARK_CAPTURE(BM_TerminalBytesAfterTheFirstFrame, tmux_256color, "tmux-256color")
