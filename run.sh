@@ -10,5 +10,7 @@ cmake --build --preset release -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 if [ -x build/bin/wrench ]; then
   exec build/bin/wrench "$@"
 fi
-# Until the application exists: a short tour of the form runtime.
+# Until the application exists: a short tour of the form runtime, among
+# the built forms.
+cp build/forms/GRAPHICS.LBR demo/
 exec build/bin/formrun demo/demo.run --dir demo

@@ -222,6 +222,9 @@ void TerminalScreen::present() {
         drawRow(row);
         changed = true;
     }
+    // Drawing leaves the curses cursor behind the last cell drawn: put it
+    // back where the console has it, even when that has not moved.
+    if (changed) shownCursor_ = {-1, -1};
     placeCursor(changed);
     if (!changed) return;
     wnoutrefresh(stdscr);
