@@ -21,10 +21,10 @@ fi
 # A private server, whatever session this runs in.
 unset TMUX TMUX_PANE
 work=$(mktemp -d)
-socket="wrench-terminal-$$"
 failures=0
 
-tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
+# The server's socket lives in the test's own folder, so nothing outlives it.
+tm() { tmux -u -S "$work/tmux" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server >/dev/null 2>&1 || true
   rm -rf "$work"
