@@ -78,31 +78,42 @@ std::string MemberName(const std::uint8_t* data, std::size_t size, int entry) {
 
 }  // namespace
 
-// The runtime folds file names to capitals, so the files live in a directory
-// whose path is in capitals; the fuzzer's own paths stay relative to where it
-// was started.
+// The runtime folds file names to capitals, so the commands name the files
+// relative to a scratch directory that each input enters and leaves again;
+// the fuzzer's own files stay where it was started.
 namespace {
+const std::string g_form = "FUZZ.AID";
+const std::string g_library = "FUZZ.LBR";
 std::string g_directory;
-std::string g_form;
-std::string g_library;
+char g_started[4096];
 
 void RemoveFiles() {
-    unlink(g_form.c_str());
-    unlink(g_library.c_str());
+    const std::string form = g_directory + "/" + g_form;
+    const std::string library = g_directory + "/" + g_library;
+    unlink(form.c_str());
+    unlink(library.c_str());
     rmdir(g_directory.c_str());
+}
+
+void EnterScratch() {
+    if (getcwd(g_started, sizeof g_started) == nullptr || chdir(g_directory.c_str()) != 0)
+        std::abort();
+}
+
+void LeaveScratch() {
+    if (chdir(g_started) != 0) std::abort();
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_directory = "/tmp/WRENCH-FUZZ-FORMS-" + std::to_string(getpid());
+    g_directory = "/tmp/wrench-fuzz-forms-" + std::to_string(getpid());
     if (mkdir(g_directory.c_str(), 0700) != 0 && errno != EEXIST) std::abort();
-    g_form = g_directory + "/FUZZ.AID";
-    g_library = g_directory + "/FUZZ.LBR";
     std::atexit(RemoveFiles);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    EnterScratch();
     const int freeBefore = LowestFreeDescriptor();
     platform::HeadlessConsole console;
     EndlessKeyboard keyboard;
@@ -131,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (runtime.library().fileOpen()) std::abort();
     }
     if (LowestFreeDescriptor() != freeBefore) std::abort();
+    LeaveScratch();
     return 0;
 }
