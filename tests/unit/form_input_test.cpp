@@ -121,6 +121,18 @@ TEST(LineEditor, EachTypeAcceptsRefusesOrIgnoresWhatIsTyped) {
     }
 }
 
+TEST(LineEditor, AListedFieldTakesItsClassesButNotTheWildcardBytesThemselves) {
+    Entry allowed = TextEntry(3, "");
+    allowed[1] = 0x8E;  // any letter or blank
+    allowed[2] = 0xA5;  // any digit
+    allowed[3] = '-';
+    Form f({Text("C", 'C', 6, 1, 1), allowed});
+    // The bytes 8Eh and A5h are characters of their own (\x8E is typed as 8Eh).
+    EXPECT_EQ(f.run("INPU,C", "a{IDLE}\xC3\x84{IDLE}7{IDLE}\xC3\x91{IDLE}-{IDLE} {IDLE}{RET}"),
+              "a7-   \r");
+    EXPECT_EQ(f.sound.count(Tone::Low), 2);
+}
+
 TEST(LineEditor, OverwriteSoundsTheHighToneOnlyForASecondCharacterInTheLastPosition) {
     Form f({Text("F", 'E', 3, 1, 1), Text("G", 'E', 3, 2, 1, 0x42)});
     EXPECT_EQ(f.run("INPU,F", "ABCD{IDLE}{RET}"), "ABD\r");
