@@ -77,6 +77,7 @@ TEST(FormCompiler, AMistakeNamesItsLineAndColumnAndSaysWhy) {
         {kHead + "field A real right 9 at 1,1 digits=3 max=1234.5\n", "6:38",
          "more integer digits"},
         {kHead + "field A real right 9 at 1,1 max=1e5\n", "6:29", "a decimal number"},
+        {kHead + "field A real right 9 at 1,1 decimals=2 max=99.995\n", "6:40", "more decimals"},
         {"form 1 at 24,1 size 3x3\npicture\nabc\nabc\nabc\nend picture\n", "1:1",
          "does not fit on the screen"},
     };

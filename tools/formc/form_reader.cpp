@@ -400,7 +400,8 @@ class SourceReader {
             if (!limit.text) continue;
             const SourcePlace place = seen.at(limit.key);
             if (field.type != 'I') {
-                checkRealLimit(*limit.text, field.format.integerDigits, place, limit.key);
+                checkRealLimit(*limit.text, field.format.integerDigits, field.format.decimals, place,
+                               limit.key);
                 continue;
             }
             std::optional<long> value = ParseInteger(*limit.text);
@@ -416,7 +417,10 @@ class SourceReader {
             fail(seen.at("min"), "min= is above max=");
     }
 
-    void checkRealLimit(const std::string& text, int digits, SourcePlace place, const char* key) {
+    // A limit with more decimals than the field shows could pass a value that
+    // then fails once it is rounded for showing, so it is refused here.
+    void checkRealLimit(const std::string& text, int digits, int decimals, SourcePlace place,
+                        const char* key) {
         std::size_t i = 0;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
         int integerDigits = 0;
@@ -426,8 +430,12 @@ class SourceReader {
             if (text[i] != '0') leading = false;
             if (!leading) ++integerDigits;
         }
+        int fractionDigits = 0;
         if (i < text.size() && text[i] == '.') {
-            for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++digitsSeen;
+            for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+                ++digitsSeen;
+                ++fractionDigits;
+            }
         }
         if (i != text.size() || digitsSeen == 0)
             fail(place, std::string(key) +
@@ -437,6 +445,9 @@ class SourceReader {
         if (integerDigits > digits)
             fail(place, std::string(key) + "= has more integer digits than the field's digits=" +
                             std::to_string(digits));
+        if (fractionDigits > decimals)
+            fail(place, std::string(key) + "= has more decimals than the field shows (decimals=" +
+                            std::to_string(decimals) + ")");
     }
 
     // ---- the picture and its colours -------------------------------------------
