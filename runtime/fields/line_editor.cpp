@@ -120,10 +120,18 @@ void LineEditor::suspend() {
 bool LineEditor::allowedByList(std::uint8_t character) const {
     const FieldContext& c = values_.context();
     for (int i = 0; i < c.allowedCount; ++i) {
-        const std::uint8_t allowed = c.allowed[i];
-        if (allowed == character) return true;
-        if (allowed == kAnyLetter && (IsLetter(character) || character == ' ')) return true;
-        if (allowed == kAnyDigit && IsDigit(character)) return true;
+        // A wildcard stands for its class only, never for the character it is.
+        switch (const std::uint8_t allowed = c.allowed[i]) {
+            case kAnyLetter:
+                if (IsLetter(character) || character == ' ') return true;
+                break;
+            case kAnyDigit:
+                if (IsDigit(character)) return true;
+                break;
+            default:
+                if (allowed == character) return true;
+                break;
+        }
     }
     return false;
 }
