@@ -1,0 +1,77 @@
+// "display" then "recover" of one field through SendCommand, the way the
+// application fills a form and reads it back: a 30-character alpha field, and
+// a real field with a format (sign behind, thousands separator, two
+// decimals) and both limits. Neither round trip may allocate or wait for a key.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/allocation_counter.h"
+#include "bench/headless_rig.h"
+#include "fuzz/fixture_forms.h"
+
+namespace {
+
+using namespace wrench;
+using fixture::FieldSpec;
+
+std::vector<FieldSpec> Fields() {
+    FieldSpec alpha;
+    alpha.name = "ALPHA";
+    alpha.length = 30;
+    alpha.row = 5;
+    alpha.column = 10;
+    FieldSpec price;
+    price.name = "PRICE";
+    price.type = 'R';
+    price.justification = 'R';
+    price.length = 13;
+    price.row = 7;
+    price.column = 10;
+    price.numeric = true;
+    price.signStyle = 3;
+    price.separator = ',';
+    price.integerDigits = 7;
+    price.decimals = 2;
+    price.hasMinimum = price.hasMaximum = true;
+    price.realMinimum = "-500";
+    price.realMaximum = "9999999.99";
+    return {alpha, price};
+}
+
+void RoundTrip(benchmark::State& state, const char* display, const char* recover,
+               const char* answer) {
+    bench::HeadlessRig rig(fixture::BuildForm(Fields()));
+    runtime::SendCommand(rig.record, display);
+    runtime::SendCommand(rig.record, recover);
+    if (!rig.loaded() || std::strcmp(rig.record.TextValue, answer) != 0)
+        state.SkipWithError("the field did not answer its value");
+
+    const std::size_t allocations = bench::AllocationCount();
+    const long keys = rig.keyboard.reads();
+    for (auto _ : state) {
+        runtime::SendCommand(rig.record, display);
+        runtime::SendCommand(rig.record, recover);
+        benchmark::DoNotOptimize(rig.record.TextValue[0]);
+    }
+    state.counters["allocations"] = static_cast<double>(bench::AllocationCount() - allocations);
+    state.counters["keys_read"] = static_cast<double>(rig.keyboard.reads() - keys);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void DisplayAndRecoverOfA30CharacterAlphaField(benchmark::State& state) {
+    RoundTrip(state, "DISPLAY,ALPHA,=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "RECOVER,ALPHA",
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
+}
+BENCHMARK(DisplayAndRecoverOfA30CharacterAlphaField);
+
+// Shown as "1,234,567.89+"; its value text keeps the three decimals given.
+void DisplayAndRecoverOfARealFieldWithFormatAndLimits(benchmark::State& state) {
+    RoundTrip(state, "DISPLAY,PRICE,=1234567.891", "RECOVER,PRICE", "1234567.89");
+}
+BENCHMARK(DisplayAndRecoverOfARealFieldWithFormatAndLimits);
+
+}  // namespace
+
+BENCHMARK_MAIN();
