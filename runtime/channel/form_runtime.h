@@ -15,6 +15,7 @@
 #include "runtime/screen/form_file.h"
 #include "runtime/screen/form_library.h"
 #include "runtime/screen/variable_space.h"
+#include "runtime/screen/window_stack.h"
 
 namespace wrench::runtime {
 
@@ -46,6 +47,9 @@ public:
     const VariableSpace& variables() const { return variables_; }
     FormLibrary& library() { return library_; }
     FormLoadScratch& loadScratch() { return loadScratch_; }
+    // The window levels over the base form.
+    WindowStack& windows() { return windows_; }
+    const WindowStack& windows() const { return windows_; }
 
     // ScreenSnapshot: one whole screen, all zero until the first "SAVE".
     platform::ScreenCell* screenSnapshot() { return snapshot_; }
@@ -79,6 +83,7 @@ private:
     VariableSpace variables_;
     FormLibrary library_{platform_.files};
     FormLoadScratch loadScratch_;
+    WindowStack windows_;
     MenuState menu_;
     InputState input_;
     FieldValues fieldValues_{state_, device_, input_};

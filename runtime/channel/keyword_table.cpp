@@ -49,8 +49,6 @@ void MenuMark(FormRuntime& runtime, int position) {
     CommandMenuMark(runtime.menu(), context, position);
 }
 
-constexpr CommandHandler kNotYet = CommandNotAvailable;
-
 // In this order: the first row whose four characters match wins.
 constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'B', 'E', 'E', 'P'}, CommandBeep},
@@ -62,8 +60,8 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'U', 'S', 'E', ' '}, CommandUse},
     {{'U', 'S', 'E', ','}, CommandUse},
     {{'M', 'E', 'R', 'G'}, CommandMerge},
-    {{'O', 'P', 'E', 'N'}, kNotYet},
-    {{'C', 'L', 'O', 'S'}, kNotYet},
+    {{'O', 'P', 'E', 'N'}, CommandOpen},
+    {{'C', 'L', 'O', 'S'}, CommandClose},
     {{'S', 'A', 'V', 'E'}, CommandSaveScreen},
     {{'R', 'E', 'S', 'T'}, CommandRestoreScreen},
     {{'I', 'N', 'P', 'U'}, CommandInput},

@@ -38,10 +38,9 @@ constexpr MessageEntry kMessages[] = {
     {Message::ValueSyntaxError, 2, 13, "SYNTAX ERROR"},
     {Message::NoActiveVariable, 2, 14, "NO ACTIVE VARIABLE FOR INPUT"},
     {Message::ExitKeyRequired, 2, 15, "EXIT KEY [V] OR [A] REQUIRED"},
-    {Message::FunctionNotAvailable, 0, 1, "FUNCTION NOT AVAILABLE"},
 };
 
-static_assert(std::size(kMessages) == static_cast<std::size_t>(Message::FunctionNotAvailable) + 1);
+static_assert(std::size(kMessages) == static_cast<std::size_t>(Message::ExitKeyRequired) + 1);
 
 constexpr bool TableFollowsEnum() {
     for (std::size_t i = 0; i < std::size(kMessages); ++i) {

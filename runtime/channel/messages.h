@@ -40,13 +40,11 @@ enum class Message : std::uint8_t {
     ValueSyntaxError,
     NoActiveVariable,
     ExitKeyRequired,
-    // The runtime's own: a keyword this build knows but cannot carry out yet.
-    FunctionNotAvailable,
 };
 
 struct MessageEntry {
     Message id;
-    std::uint8_t list;    // 1 or 2; 0 for the runtime's own
+    std::uint8_t list;    // 1 or 2
     std::uint8_t number;  // position in its list, from 1
     std::string_view text;
 };

@@ -30,8 +30,4 @@ void CommandBeep(FormRuntime& runtime, int) { runtime.device().soundChirp(); }
 
 void CommandAccepted(FormRuntime&, int) {}
 
-void CommandNotAvailable(FormRuntime& runtime, int) {
-    runtime.device().showError(Message::FunctionNotAvailable);
-}
-
 }  // namespace wrench::runtime

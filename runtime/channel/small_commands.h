@@ -13,8 +13,5 @@ void CommandSaveScreen(FormRuntime& runtime, int position);     // "SAVE"
 void CommandRestoreScreen(FormRuntime& runtime, int position);  // "REST"
 void CommandBeep(FormRuntime& runtime, int position);         // "BEEP"
 void CommandAccepted(FormRuntime& runtime, int position);     // "KEYB", "MINP"
-// A keyword this build knows but cannot carry out yet: says so plainly
-// instead of pretending to have worked.
-void CommandNotAvailable(FormRuntime& runtime, int position);
 
 }  // namespace wrench::runtime

@@ -120,11 +120,28 @@ class Load {
 
     FileFailure run() {
         if (FileFailure failure = find(); failure != FileFailure::None) return failure;
-        if (FileFailure failure = readImage(); failure != FileFailure::None) return failure;
+        if (FileFailure failure = readImage(true); failure != FileFailure::None) return failure;
         draw();
         if (request_.mode != LoadMode::Merge) loader_.variables.emptyBlock();
         if (header_.type != 3) return FileFailure::None;
         return readEntries();
+    }
+
+    FormMeasure measure() {
+        if (FileFailure failure = find(); failure != FileFailure::None) return {failure, 0};
+        if (FileFailure failure = readImage(false); failure != FileFailure::None)
+            return {failure, 0};
+        if (header_.type != 3) return {};
+        std::uint8_t* entries = loader_.scratch.entries;
+        const FileResult got = read(entries, kEntriesReadLimit);
+        if (FileFailure failure = ReadFailure(got); failure != FileFailure::None)
+            return {failure, 0};
+        int places = 0;
+        for (int p = 0; p < got.value && IsEntryKind(entries[p]); p += kVariableEntryLength) {
+            ++places;
+            if (p + kVariableEntryLength > got.value) break;
+        }
+        return {FileFailure::None, places};
     }
 
   private:
@@ -148,7 +165,9 @@ class Load {
         return ReadFromSource(files_, source_, out, count);
     }
 
-    FileFailure readImage() {
+    // drawing: the load goes on to draw the form, so the markers it would
+    // leave behind are blanked first.
+    FileFailure readImage(bool drawing) {
         std::uint8_t* bytes = loader_.scratch.bytes;
         const FileResult head = read(bytes, kFormHeadLength);
         if (FileFailure failure = ReadFailure(head); failure != FileFailure::None) return failure;
@@ -157,7 +176,8 @@ class Load {
         header_ = DecodeFormHeader(bytes);
 
         const bool fullScreen = header_.width == 80 && header_.height == 24;
-        if (request_.mode != LoadMode::Merge && !fullScreen) loader_.device.blankZeroCells();
+        if (drawing && request_.mode != LoadMode::Merge && !fullScreen)
+            loader_.device.blankZeroCells();
 
         int rest = kFormRestLimit;
         if (header_.type == 3) {
@@ -254,6 +274,10 @@ FormPlacement PlaceForm(const FormHeader& header, int columns, std::uint16_t row
     placement.rowShift = r - (headerCell / columns + 1);
     placement.columnShift = c - (headerCell % columns + 1);
     return placement;
+}
+
+FormMeasure MeasureForm(FormLoader& loader, const FormRequest& request) {
+    return Load(loader, request).measure();
 }
 
 FileFailure LoadForm(FormLoader& loader, const FormRequest& request) {

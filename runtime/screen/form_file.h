@@ -31,10 +31,12 @@ struct FormRequest {
     LoadMode mode = LoadMode::Use;
 };
 
-// The file header and image being read, and the screen being drawn on.
+// The file header and image being read, the screen being drawn on, and the
+// entries of a form measured before a window level is pushed for it.
 struct FormLoadScratch {
     std::uint8_t bytes[kFormReadLimit] = {};
     platform::ScreenCell screen[platform::kMaxCells] = {};
+    std::uint8_t entries[kEntriesReadLimit] = {};
 };
 
 // The parts of the workspace a load works on. Their lifetimes must exceed
@@ -55,6 +57,19 @@ FormRequest ReadFormRequest(CommandState& state, int position, LoadMode mode);
 // What was drawn before a failure stays on the screen; the table is left
 // well-formed: as it was, or emptied when a "USE" failed after emptying it.
 FileFailure LoadForm(FormLoader& loader, const FormRequest& request);
+
+// What "OPEN" must know before it pushes a level: the 18-byte places the
+// form's entries take in the table, counted the way the load's room check
+// counts them (an entry cut off where the bytes end takes one).
+struct FormMeasure {
+    FileFailure failure = FileFailure::None;
+    int entryPlaces = 0;
+};
+
+// Reads the form as LoadForm would, without drawing, touching the table or
+// reporting anything (a disk error's own handling aside); the file is closed
+// and the library file put back at its start again.
+FormMeasure MeasureForm(FormLoader& loader, const FormRequest& request);
 
 // Where the form goes and how its fields move: the top-left cell index, the
 // rows drawn, and the shifts added to the fields' rows and columns.

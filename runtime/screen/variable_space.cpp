@@ -22,6 +22,17 @@ void VariableSpace::emptyBlock() {
     bytes_[blockStart_ + kBlockHeaderLength] = 0;
 }
 
+void VariableSpace::dropLevels() {
+    blockStart_ = 0;
+    writeWord(0, 0);
+}
+
+void VariableSpace::moveBlock(int start) {
+    const int length = block().length();
+    std::memmove(bytes_ + start, bytes_ + blockStart_, static_cast<std::size_t>(length));
+    blockStart_ = start;
+}
+
 void VariableSpace::closeBlockAt(int position) {
     bytes_[position] = 0;
     writeWord(blockStart_ + 2, static_cast<std::uint16_t>(position + 1 - blockStart_));

@@ -75,8 +75,15 @@ class VariableSpace final : public VariableDirectory {
     DefinitionBlock block() const { return {bytes_, blockStart_}; }
     VariableTable table() { return {bytes_ + block().firstEntry(), block().entryCount()}; }
 
-    // Makes the block at the start of the space the current one (window levels dropped).
-    void dropLevels() { blockStart_ = 0; }
+    // Makes the block at the start of the space the current one (window levels
+    // dropped); its own address becomes 0, so that a later window that covers
+    // it moves it back there.
+    void dropLevels();
+    // The block standing at start becomes the current one, as it is.
+    void setBlockStart(int start) { blockStart_ = start; }
+    // Moves the current block to start (start + its length within the space);
+    // its own address is left as it was.
+    void moveBlock(int start);
     // An empty block where the current one starts: own address, length 5, end byte.
     void emptyBlock();
 

@@ -163,13 +163,6 @@ TEST(Channel, TraceOffCommandIsItselfShown) {
     EXPECT_EQ(h.keyboard.remaining(), 0u);
 }
 
-TEST(Channel, KeywordWithoutItsHandlerYetSaysSoInsteadOfAnswering) {
-    RuntimeHarness h;
-    h.keys("{IDLE}x");
-    EXPECT_EQ(h.rawReply("CLOS"), "00");
-    EXPECT_EQ(h.sound.count(platform::Tone::Chirp), 1);
-}
-
 TEST(Channel, EveryCommandLeavesNoInterruptHandlerBehind) {
     RuntimeHarness h;
     h.keys("{IDLE}x");
