@@ -47,7 +47,7 @@ struct PushRefusal {
 };
 
 constexpr PushRefusal kPushRefusals[] = {
-    {PushOutcome::NoRoom, true, Message::VariableSpaceFull, 0},
+    {PushOutcome::NoRoom, true, Message::VariableSpaceFull, '2'},
     {PushOutcome::NoSaveFile, true, Message::IllegalDirectory, '1'},
     {PushOutcome::GaveUp, false, Message::IllegalDirectory, 0},
 };

@@ -23,7 +23,9 @@ constexpr FailureReport kFailureReports[] = {
     {FileFailure::NotFound, Message::FileNotFound, '1', true, Display::WithoutChirp, false},
     {FileFailure::IncorrectType, Message::IncorrectFileType, '2', true, Display::WithoutChirp,
      false},
-    {FileFailure::SpaceFull, Message::VariableSpaceFull, 0, false, Display::WithChirp, true},
+    // A form whose fields did not fit was not loaded: with the return-code
+    // argument it must not answer "0", so it answers the digit of an unusable form.
+    {FileFailure::SpaceFull, Message::VariableSpaceFull, '2', false, Display::WithChirp, true},
     {FileFailure::NotALibrary, Message::IncorrectFileType, '2', true, Display::WithChirp, false},
     {FileFailure::LibraryTooLarge, Message::LibraryMemoryInsufficient, '5', false,
      Display::WithChirp, false},

@@ -36,7 +36,7 @@ enum class FileFailure : std::uint8_t {
     NoFreeHandle,     // "Increase FILES=XX in CONFIG.SYS", digit 1
     NotFound,         // "FILE NOT FOUND", digit 1
     IncorrectType,    // "INCORRECT FILE TYPE", digit 2
-    SpaceFull,        // "VARIABLE ALLOCATION SPACE FULL", digit stays
+    SpaceFull,        // "VARIABLE ALLOCATION SPACE FULL", digit 2
     NotALibrary,      // "INCORRECT FILE TYPE" after a chirp of its own, digit 2
     LibraryTooLarge,  // "MEMORY SPACE RESERVED FOR LIBRARY IS INSUFFICIENT", digit 5
     GaveUp,           // a disk error given up: the critical-error handler said it all

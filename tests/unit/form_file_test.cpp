@@ -397,7 +397,7 @@ TEST_F(FormFile, EntriesThatRunPastTheVariableSpaceAreRefusedAndTheTableKept) {
     EXPECT_EQ(h.send("MERG,FULL.AID,RC"), "200\r");
     EXPECT_EQ(h.variables().block().entryCount(), 448);
     h.forget();
-    EXPECT_EQ(h.send("MERG,FULL.AID,RC"), "200\r") << "the digit stays 0";
+    EXPECT_EQ(h.send("MERG,FULL.AID,RC"), "202\r") << "a form that did not load is no success";
     EXPECT_EQ(h.message(), "VARIABLE ALLOCATION SPACE FULL") << "shown even with the return code";
     EXPECT_EQ(h.chirps(), 1);
     EXPECT_EQ(h.variables().block().entryCount(), 448);

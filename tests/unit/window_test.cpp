@@ -416,7 +416,7 @@ TEST_F(Windows, AnOpenThatDoesNotFitIsRefusedWithSpaceFullAndChangesNothing) {
             EXPECT_EQ(t.chirps(), 0);
             continue;
         }
-        EXPECT_EQ(reply, "200\r") << "the digit stays, as for any full space";
+        EXPECT_EQ(reply, "202\r") << "a refused window is no success";
         EXPECT_EQ(t.message(), "VARIABLE ALLOCATION SPACE FULL") << c.depth;
         EXPECT_EQ(t.chirps(), 1);
         EXPECT_EQ(windows.levels(), depth);
