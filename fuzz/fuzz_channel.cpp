@@ -19,14 +19,15 @@ using namespace wrench;
 
 // Keys never run out: every error display is acknowledged by the next key.
 class EndlessKeyboard final : public platform::Keyboard {
-public:
+  public:
     platform::RawKey readKey() override {
         ++reads_;
-        return {platform::RawKey::Kind::Key, {(reads_ % 7 == 0) ? std::uint8_t{0x1B} : std::uint8_t{'x'}, 0x2D}};
+        return {platform::RawKey::Kind::Key,
+                {(reads_ % 7 == 0) ? std::uint8_t{0x1B} : std::uint8_t{'x'}, 0x2D}};
     }
     bool keyAvailable() override { return false; }
 
-private:
+  private:
     unsigned reads_ = 0;
 };
 

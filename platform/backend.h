@@ -16,7 +16,7 @@
 namespace wrench::platform {
 
 class Backend {
-public:
+  public:
     // Keys come from keysText (keys-file syntax); false with the error.
     static std::unique_ptr<Backend> Headless(std::string_view keysText, std::string& error);
     static std::unique_ptr<Backend> Terminal(const TerminalScreen::Options& options,
@@ -30,7 +30,7 @@ public:
     // Only headless: the keyboard, to say what ends a run when keys run out.
     ScriptedKeyboard* scriptedKeyboard() { return scripted_.get(); }
 
-private:
+  private:
     Backend() = default;
 
     Interrupts interrupts_;

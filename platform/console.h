@@ -34,7 +34,7 @@ struct CursorShape {
 };
 
 class Console {
-public:
+  public:
     virtual ~Console() = default;
 
     virtual int videoMode() const = 0;

@@ -58,7 +58,8 @@ FileResult Files::perform(FileOp op, Call call) {
 }
 
 FileResult Files::openRead(const char* name) {
-    return perform(FileOp::Open, [&] { return static_cast<long>(::open(name, O_RDONLY | O_CLOEXEC)); });
+    return perform(FileOp::Open,
+                   [&] { return static_cast<long>(::open(name, O_RDONLY | O_CLOEXEC)); });
 }
 
 FileResult Files::create(const char* name) {

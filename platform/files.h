@@ -29,16 +29,16 @@ enum class FileOp : std::uint8_t { Open, Create, Read, Write, Seek, Close, Remov
 // A test seam: asked before each operation, it may make the operation fail
 // with an errno of its choice, exactly as if the system had reported it.
 class FaultPlan {
-public:
+  public:
     // 0: no fault this time.
     virtual int faultFor(FileOp op) = 0;
 
-protected:
+  protected:
     ~FaultPlan() = default;
 };
 
 class Files {
-public:
+  public:
     explicit Files(Interrupts& interrupts) : interrupts_(interrupts) {}
 
     // The operating system's major version; it decides the sharing mode.
@@ -59,7 +59,7 @@ public:
 
     void setFaultPlan(FaultPlan* plan) { faults_ = plan; }
 
-private:
+  private:
     // Runs one system call, turning its errno into a FileError and its
     // critical errors into the retry-or-give-up protocol.
     template <typename Call>

@@ -10,24 +10,24 @@ enum class CriticalErrorClass { DriveNotReady, Other };
 enum class CriticalAnswer { Retry, GiveUp };
 
 class CriticalErrorHandler {
-public:
+  public:
     virtual CriticalAnswer onCriticalError(CriticalErrorClass errorClass) = 0;
 
-protected:
+  protected:
     ~CriticalErrorHandler() = default;
 };
 
 class BreakHandler {
-public:
+  public:
     // Called for each Ctrl-Break while installed; the break is then discarded.
     virtual void onBreak() = 0;
 
-protected:
+  protected:
     ~BreakHandler() = default;
 };
 
 class Interrupts {
-public:
+  public:
     using DefaultBreakAction = void (*)();
 
     // nullptr puts the system's own handling back. The handler must outlive
@@ -43,7 +43,7 @@ public:
     CriticalAnswer raiseCriticalError(CriticalErrorClass errorClass);
     void raiseBreak();
 
-private:
+  private:
     CriticalErrorHandler* critical_ = nullptr;
     BreakHandler* break_ = nullptr;
     DefaultBreakAction defaultBreak_ = nullptr;

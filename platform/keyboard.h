@@ -34,7 +34,7 @@ struct RawKey {
 };
 
 class Keyboard {
-public:
+  public:
     virtual ~Keyboard() = default;
 
     // Blocks until a key or the interrupt key arrives. A key carries its scan

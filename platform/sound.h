@@ -6,7 +6,7 @@ namespace wrench::platform {
 enum class Tone { Chirp, High, Low };
 
 class Sound {
-public:
+  public:
     virtual ~Sound() = default;
     virtual void play(Tone tone) = 0;
 };

@@ -4,7 +4,9 @@
 
 namespace wrench::platform {
 
-void Teletype::write(const char* text) { write(text, std::strlen(text)); }
+void Teletype::write(const char* text) {
+    write(text, std::strlen(text));
+}
 
 void Teletype::write(const char* text, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) put(static_cast<std::uint8_t>(text[i]));

@@ -13,7 +13,7 @@
 namespace wrench::platform {
 
 class Teletype {
-public:
+  public:
     Teletype(Console& console, Keyboard& keyboard, Interrupts& interrupts)
         : console_(console), keyboard_(keyboard), interrupts_(interrupts) {}
 
@@ -29,7 +29,7 @@ public:
 
     static constexpr std::uint8_t kAttribute = 0x07;
 
-private:
+  private:
     void put(std::uint8_t character);
     void newLine();
     void scrollUp();

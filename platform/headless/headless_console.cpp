@@ -5,7 +5,9 @@
 
 namespace wrench::platform {
 
-HeadlessConsole::HeadlessConsole() { std::fill(std::begin(cells_), std::end(cells_), ScreenCell{}); }
+HeadlessConsole::HeadlessConsole() {
+    std::fill(std::begin(cells_), std::end(cells_), ScreenCell{});
+}
 
 void HeadlessConsole::setVideoMode(int mode) {
     mode_ = mode;

@@ -6,7 +6,7 @@
 namespace wrench::platform {
 
 class HeadlessConsole final : public Console {
-public:
+  public:
     HeadlessConsole();
 
     int videoMode() const override { return mode_; }
@@ -28,7 +28,7 @@ public:
     // Counts every writeCells call, to tell that nothing was drawn.
     long writeCount() const { return writes_; }
 
-private:
+  private:
     int mode_ = kMode80Colour;
     int columns_ = 80;
     CursorPosition cursor_;

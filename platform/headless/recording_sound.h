@@ -6,12 +6,12 @@
 namespace wrench::platform {
 
 class RecordingSound final : public Sound {
-public:
+  public:
     void play(Tone tone) override { ++counts_[static_cast<int>(tone)]; }
     int count(Tone tone) const { return counts_[static_cast<int>(tone)]; }
     void reset() { counts_[0] = counts_[1] = counts_[2] = 0; }
 
-private:
+  private:
     int counts_[3] = {0, 0, 0};
 };
 

@@ -15,22 +15,22 @@ struct NamedKey {
 
 // Names of the key-name table, then the keys that table has no name for.
 constexpr NamedKey kNamedKeys[] = {
-    {"RET", {0x0D, scan::kEnter}},     {"ESC", {0x1B, scan::kEscape}},
-    {"FK0", {0, scan::kF10}},          {"AK0", {0, scan::kAltF10}},
-    {"FK1", {0, scan::kF1}},           {"FK2", {0, scan::kF2}},
-    {"FK3", {0, scan::kF3}},           {"FK4", {0, scan::kF4}},
-    {"FK5", {0, scan::kF5}},           {"FK6", {0, scan::kF6}},
-    {"FK7", {0, scan::kF7}},           {"FK8", {0, scan::kF8}},
-    {"FK9", {0, scan::kF9}},           {"UPA", {0, scan::kUp}},
-    {"DNA", {0, scan::kDown}},         {"LEA", {0, scan::kLeft}},
-    {"RIA", {0, scan::kRight}},        {"TAB", {0x09, scan::kTab}},
-    {"BAT", {0, scan::kShiftTab}},     {"PGU", {0, scan::kPageUp}},
-    {"PGD", {0, scan::kPageDown}},     {"HOM", {0, scan::kHome}},
-    {"END", {0, scan::kEnd}},          {"BSP", {0x08, scan::kBackspace}},
-    {"+++", {'+', 0x0D}},              {"---", {'-', 0x0C}},
-    {"ESP", {' ', 0x39}},              {"INS", {0, scan::kInsert}},
-    {"DEL", {0, scan::kDelete}},       {"CRI", {0, scan::kCtrlRight}},
-    {"CLE", {0, scan::kCtrlLeft}},     {"CEN", {0, scan::kCtrlEnd}},
+    {"RET", {0x0D, scan::kEnter}}, {"ESC", {0x1B, scan::kEscape}},
+    {"FK0", {0, scan::kF10}},      {"AK0", {0, scan::kAltF10}},
+    {"FK1", {0, scan::kF1}},       {"FK2", {0, scan::kF2}},
+    {"FK3", {0, scan::kF3}},       {"FK4", {0, scan::kF4}},
+    {"FK5", {0, scan::kF5}},       {"FK6", {0, scan::kF6}},
+    {"FK7", {0, scan::kF7}},       {"FK8", {0, scan::kF8}},
+    {"FK9", {0, scan::kF9}},       {"UPA", {0, scan::kUp}},
+    {"DNA", {0, scan::kDown}},     {"LEA", {0, scan::kLeft}},
+    {"RIA", {0, scan::kRight}},    {"TAB", {0x09, scan::kTab}},
+    {"BAT", {0, scan::kShiftTab}}, {"PGU", {0, scan::kPageUp}},
+    {"PGD", {0, scan::kPageDown}}, {"HOM", {0, scan::kHome}},
+    {"END", {0, scan::kEnd}},      {"BSP", {0x08, scan::kBackspace}},
+    {"+++", {'+', 0x0D}},          {"---", {'-', 0x0C}},
+    {"ESP", {' ', 0x39}},          {"INS", {0, scan::kInsert}},
+    {"DEL", {0, scan::kDelete}},   {"CRI", {0, scan::kCtrlRight}},
+    {"CLE", {0, scan::kCtrlLeft}}, {"CEN", {0, scan::kCtrlEnd}},
     {"CRE", {0x0A, scan::kEnter}},
 };
 
@@ -101,8 +101,9 @@ bool ParseKeyScript(std::string_view text, std::vector<KeyScriptEntry>& out, std
                 continue;
             }
             std::size_t close = text.find('}', i + 1);
-            std::string_view name =
-                close == std::string_view::npos ? text.substr(i + 1) : text.substr(i + 1, close - i - 1);
+            std::string_view name = close == std::string_view::npos
+                                        ? text.substr(i + 1)
+                                        : text.substr(i + 1, close - i - 1);
             KeyScriptEntry entry;
             if (name == "BRK") {
                 entry.kind = KeyScriptEntry::Kind::Break;

@@ -28,7 +28,7 @@ bool ParseKeyScript(std::string_view text, std::vector<KeyScriptEntry>& out, std
 bool NamedKeyEvent(std::string_view name, KeyEvent& event);
 
 class ScriptedKeyboard final : public Keyboard {
-public:
+  public:
     using ExhaustedAction = void (*)(void* context);
 
     ScriptedKeyboard() = default;
@@ -51,7 +51,7 @@ public:
     }
     std::size_t remaining() const { return entries_.size() - next_; }
 
-private:
+  private:
     std::vector<KeyScriptEntry> entries_;
     std::size_t next_ = 0;
     ExhaustedAction exhausted_ = nullptr;

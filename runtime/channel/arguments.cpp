@@ -4,10 +4,14 @@ namespace wrench::runtime {
 
 namespace {
 
-bool IsEnd(std::uint8_t c) { return c == kEndMark; }
+bool IsEnd(std::uint8_t c) {
+    return c == kEndMark;
+}
 
 // Keeps a scan inside the line even if a handler wrote a line without a mark.
-int Clamp(int position) { return position < kCommandLineSize - 1 ? position : kCommandLineSize - 1; }
+int Clamp(int position) {
+    return position < kCommandLineSize - 1 ? position : kCommandLineSize - 1;
+}
 
 bool IsReturnCodeWord(std::uint8_t a, std::uint8_t b) {
     return (a == 'R' && b == 'C') || (a == 'r' && b == 'c') || (a == 'C' && b == 'R') ||
@@ -20,7 +24,8 @@ std::string_view CommandState::lineFrom(int position) const {
     int end = Clamp(position);
     while (end < kCommandLineSize - 1 && !IsEnd(line[end])) ++end;
     position = Clamp(position);
-    return {reinterpret_cast<const char*>(line + position), static_cast<std::size_t>(end - position)};
+    return {reinterpret_cast<const char*>(line + position),
+            static_cast<std::size_t>(end - position)};
 }
 
 int NextArgument(CommandState& state, int position) {

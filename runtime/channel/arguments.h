@@ -30,25 +30,25 @@ inline constexpr int kFieldNameLength = 10;
 
 // The loaded form's names, as the interpreter looks them up.
 class VariableDirectory {
-public:
+  public:
     // The entry number of the variable with this blank-padded name, or -1.
     virtual int findVariable(const char (&name)[kFieldNameLength]) const = 0;
 
-protected:
+  protected:
     ~VariableDirectory() = default;
 };
 
 class ErrorReporter {
-public:
+  public:
     // Shows the error the way a command handler's errors are shown.
     virtual void showError(Message message) = 0;
 
-protected:
+  protected:
     ~ErrorReporter() = default;
 };
 
 struct FieldRef {
-    int entry = -1;     // variable entry number
+    int entry = -1;           // variable entry number
     std::uint16_t index = 0;  // occurrence from 1; 0 for the field itself
 };
 

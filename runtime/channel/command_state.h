@@ -18,7 +18,7 @@ inline constexpr int kReplyTextSize = 85;
 
 // Appending to a full reply discards the new character.
 class ReplyText {
-public:
+  public:
     void clear() { length_ = 0; }
     void append(char character) {
         if (length_ < kReplyTextSize) text_[length_++] = character;
@@ -30,18 +30,18 @@ public:
     bool empty() const { return length_ == 0; }
     std::string_view view() const { return {text_, static_cast<std::size_t>(length_)}; }
 
-private:
+  private:
     char text_[kReplyTextSize] = {};
     std::uint8_t length_ = 0;
 };
 
 struct CommandFlags {
-    bool returnCode = false;    // ReturnCodeFlag
-    bool timedWait = false;     // TimedWaitFlag
-    bool fileCommand = false;   // FileCommandFlag
-    bool typedValue = false;    // TypedValueFlag
-    bool menuReply = false;     // MenuReplyFlag
-    bool currentField = false;  // CurrentFieldFlag
+    bool returnCode = false;     // ReturnCodeFlag
+    bool timedWait = false;      // TimedWaitFlag
+    bool fileCommand = false;    // FileCommandFlag
+    bool typedValue = false;     // TypedValueFlag
+    bool menuReply = false;      // MenuReplyFlag
+    bool currentField = false;   // CurrentFieldFlag
     char fieldTypeLetter = '?';  // FieldTypeLetter
 };
 

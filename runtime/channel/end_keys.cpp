@@ -40,7 +40,9 @@ EndKeyTable BuildDefaults(bool vertical) {
 const EndKeyTable kStandardTable = BuildDefaults(false);
 const EndKeyTable kVerticalTable = BuildDefaults(true);
 
-char ToUpper(std::uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
+char ToUpper(std::uint8_t c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+}
 
 // One entry of "EXIT", checked and added; the error to show, if any.
 bool AddExitEntry(const std::uint8_t* entry, EndKeyTable& table, Message& error) {
@@ -77,7 +79,8 @@ bool AddExitEntry(const std::uint8_t* entry, EndKeyTable& table, Message& error)
 // its end mark (the sixth may be the mark itself).
 bool EntryFits(const CommandState& state, int position) {
     for (int i = 0; i < 5; ++i) {
-        if (position + i >= kCommandLineSize - 1 || state.line[position + i] == kEndMark) return false;
+        if (position + i >= kCommandLineSize - 1 || state.line[position + i] == kEndMark)
+            return false;
     }
     return position + 5 < kCommandLineSize;
 }
@@ -89,7 +92,9 @@ KeyCode MakeKeyCode(platform::KeyEvent key) {
     return static_cast<KeyCode>(key.scan << 8);
 }
 
-const KeyName* KeyNames() { return kKeyNames; }
+const KeyName* KeyNames() {
+    return kKeyNames;
+}
 
 const KeyName* FindKeyName(KeyCode code) {
     for (const KeyName& key : kKeyNames) {
@@ -112,8 +117,12 @@ bool EndKeyTable::hasAcceptOrAbandon() const {
     return false;
 }
 
-const EndKeyTable& StandardEndKeys() { return kStandardTable; }
-const EndKeyTable& VerticalEndKeys() { return kVerticalTable; }
+const EndKeyTable& StandardEndKeys() {
+    return kStandardTable;
+}
+const EndKeyTable& VerticalEndKeys() {
+    return kVerticalTable;
+}
 
 EndKeyMatch LookUpEndKey(KeyCode code, bool returnCode, const EndKeyTable& inForce) {
     EndKeyMatch match;

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "runtime/channel/arguments.h"
-#include "runtime/screen/form_format.h"
 #include "runtime/channel/form_runtime.h"
+#include "runtime/screen/form_format.h"
 
 namespace wrench::runtime {
 

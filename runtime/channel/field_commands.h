@@ -7,15 +7,15 @@ namespace wrench::runtime {
 
 class FormRuntime;
 
-void CommandDisplay(FormRuntime& runtime, int position);        // "DISP"
-void CommandRecover(FormRuntime& runtime, int position);        // "RECO"
-void CommandInput(FormRuntime& runtime, int position);          // "INPU"
-void CommandFirst(FormRuntime& runtime, int position);          // "FIRS"
-void CommandScreen(FormRuntime& runtime, int position);         // "SCRE"
-void CommandCurrentField(FormRuntime& runtime, int position);   // "CURR"
-void CommandCoordinates(FormRuntime& runtime, int position);    // "COOR"
+void CommandDisplay(FormRuntime& runtime, int position);           // "DISP"
+void CommandRecover(FormRuntime& runtime, int position);           // "RECO"
+void CommandInput(FormRuntime& runtime, int position);             // "INPU"
+void CommandFirst(FormRuntime& runtime, int position);             // "FIRS"
+void CommandScreen(FormRuntime& runtime, int position);            // "SCRE"
+void CommandCurrentField(FormRuntime& runtime, int position);      // "CURR"
+void CommandCoordinates(FormRuntime& runtime, int position);       // "COOR"
 void CommandVariableAtCursor(FormRuntime& runtime, int position);  // "VARI"
-void CommandHasVariables(FormRuntime& runtime, int position);   // "XVAR"
-void CommandSelect(FormRuntime& runtime, int position);         // "SELE"
+void CommandHasVariables(FormRuntime& runtime, int position);      // "XVAR"
+void CommandSelect(FormRuntime& runtime, int position);            // "SELE"
 
 }  // namespace wrench::runtime

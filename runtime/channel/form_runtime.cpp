@@ -119,7 +119,9 @@ void FormRuntime::writeReply(std::uint8_t* buffer, std::size_t size) const {
     std::copy_n(reply, std::min(length, size), buffer);
 }
 
-void BindFormRuntime(FormRuntime* runtime) { g_boundRuntime = runtime; }
+void BindFormRuntime(FormRuntime* runtime) {
+    g_boundRuntime = runtime;
+}
 
 void ExecuteCommand(std::uint8_t* buffer, std::size_t size) {
     if (g_boundRuntime != nullptr) g_boundRuntime->execute(buffer, size);

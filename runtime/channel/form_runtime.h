@@ -22,7 +22,7 @@ namespace wrench::runtime {
 inline constexpr int kCommandBufferSize = 110;
 
 class FormRuntime {
-public:
+  public:
     // The lifetime of the platform's services must exceed that of the runtime.
     explicit FormRuntime(const platform::Platform& platform);
 
@@ -66,7 +66,7 @@ public:
         device_.setKeepGeometry(timedOut);
     }
 
-private:
+  private:
     void firstCallSetUp();
     bool receive(const std::uint8_t* buffer, std::size_t size);
     void runInFrame();

@@ -97,7 +97,9 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
 
 }  // namespace
 
-const KeywordRow* KeywordRows() { return kKeywords; }
+const KeywordRow* KeywordRows() {
+    return kKeywords;
+}
 
 const KeywordRow* FindKeyword(const std::uint8_t* line) {
     for (const KeywordRow& row : kKeywords) {

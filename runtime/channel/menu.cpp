@@ -11,7 +11,9 @@ namespace {
 constexpr int kMenuRows = 24;
 constexpr std::uint8_t kBlinkBit = 0x80;
 
-bool IsHotCharacter(std::uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
+bool IsHotCharacter(std::uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
 
 // Reads one item whose opening marker stands at (row, column) of the copy;
 // false when the row ends before a closing marker.
@@ -42,7 +44,8 @@ bool ReadItem(ScreenCell* copy, int columns, int row, int column, MenuItem& item
 std::uint8_t MapMenuCharacter(std::uint8_t c) {
     static constexpr char kShifted[] = ")!@#$%^&*(";
     for (int digit = 0; digit < 10; ++digit) {
-        if (c == static_cast<std::uint8_t>(kShifted[digit])) return static_cast<std::uint8_t>('0' + digit);
+        if (c == static_cast<std::uint8_t>(kShifted[digit]))
+            return static_cast<std::uint8_t>('0' + digit);
     }
     if (c == '_') return '-';
     if (c == ';') return '.';
@@ -50,7 +53,9 @@ std::uint8_t MapMenuCharacter(std::uint8_t c) {
     return c;
 }
 
-int ItemFirstCell(const MenuItem& item, int columns) { return (item.row - 1) * columns + item.column - 1; }
+int ItemFirstCell(const MenuItem& item, int columns) {
+    return (item.row - 1) * columns + item.column - 1;
+}
 
 void SaveUnderHighlight(MenuState& menu, const Device& device) {
     const MenuItem& item = menu.items[menu.current];
@@ -67,7 +72,8 @@ void DrawHighlight(MenuState& menu, Device& device, bool arrows) {
     std::memcpy(cells, menu.saved, sizeof(ScreenCell) * menu.savedCount);
     const std::uint8_t blinking = menu.highlightAttribute | kBlinkBit;
     cells[0] = {arrows ? menu.leftArrow : std::uint8_t{0}, blinking};
-    for (int i = 1; i <= menu.items[menu.current].width; ++i) cells[i].attribute = menu.highlightAttribute;
+    for (int i = 1; i <= menu.items[menu.current].width; ++i)
+        cells[i].attribute = menu.highlightAttribute;
     cells[menu.savedCount - 1] = {arrows ? menu.rightArrow : std::uint8_t{0}, blinking};
     device.writeCells(menu.savedFirst, menu.savedCount, cells);
 }
@@ -93,12 +99,16 @@ struct Position {
     int row, column;
 };
 
-bool Before(Position a, Position b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
+bool Before(Position a, Position b) {
+    return a.row < b.row || (a.row == b.row && a.column < b.column);
+}
 
-Position PositionOf(const MenuItem& item) { return {item.row, item.column}; }
+Position PositionOf(const MenuItem& item) {
+    return {item.row, item.column};
+}
 
 class MenuMover {
-public:
+  public:
     MenuMover(MenuState& menu) : menu_(menu) {}
 
     Outcome next() {
@@ -117,7 +127,8 @@ public:
         int best = 0, smallest = 0;
         for (int i = 1; i <= menu_.count; ++i) {
             const Position p = PositionOf(menu_.items[i]);
-            if (Before(here, p) && (best == 0 || !Before(PositionOf(menu_.items[best]), p))) best = i;
+            if (Before(here, p) && (best == 0 || !Before(PositionOf(menu_.items[best]), p)))
+                best = i;
             if (smallest == 0 || !Before(PositionOf(menu_.items[smallest]), p)) smallest = i;
         }
         if (best != 0) return moveTo(best);
@@ -128,7 +139,8 @@ public:
         int best = 0, greatest = 0;
         for (int i = 1; i <= menu_.count; ++i) {
             const Position p = PositionOf(menu_.items[i]);
-            if (Before(p, here) && (best == 0 || !Before(p, PositionOf(menu_.items[best])))) best = i;
+            if (Before(p, here) && (best == 0 || !Before(p, PositionOf(menu_.items[best]))))
+                best = i;
             if (greatest == 0 || !Before(p, PositionOf(menu_.items[greatest]))) greatest = i;
         }
         if (best != 0) return moveTo(best);
@@ -188,7 +200,7 @@ public:
         return {};
     }
 
-private:
+  private:
     Outcome moveTo(int item) {
         menu_.current = item;
         return {Outcome::Kind::Move, "XXX"};
@@ -290,10 +302,12 @@ void BuildMenuTable(MenuState& menu, const Device& device, bool verticalNavigati
     menu.resumePending = false;
 
     auto visit = [&](int row, int column) {
-        if (menu.count >= kMenuItemCapacity || copy[row * columns + column].character != 0) return column;
+        if (menu.count >= kMenuItemCapacity || copy[row * columns + column].character != 0)
+            return column;
         MenuItem item;
         int closing = column;
-        if (!ReadItem(copy, columns, row, column, item, closing)) return columns;  // rest of row has none
+        if (!ReadItem(copy, columns, row, column, item, closing))
+            return columns;  // rest of row has none
         menu.items[++menu.count] = item;
         return closing;
     };
@@ -318,7 +332,8 @@ bool RunMenu(MenuState& menu, MenuContext& context, MenuCommand command, int pos
         state.flags.returnCode = true;
         state.flags.timedWait = true;
     } else {
-        if (command != MenuCommand::StepKeeping) BuildMenuTable(menu, device, context.verticalNavigation);
+        if (command != MenuCommand::StepKeeping)
+            BuildMenuTable(menu, device, context.verticalNavigation);
         menu.stepMode = command != MenuCommand::Menu;
         menu.endMode = false;
         state.flags.returnCode = false;

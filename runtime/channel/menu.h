@@ -53,8 +53,8 @@ void BuildMenuTable(MenuState& menu, const Device& device, bool verticalNavigati
 
 // "MENU", "XMEN", "ZMEN". Returns true when the menu ended by a time-out.
 bool RunMenu(MenuState& menu, MenuContext& context, MenuCommand command, int position);
-void CommandMenuSetUp(MenuState& menu, MenuContext& context);              // "IMEN"
-void CommandMenuCount(MenuState& menu, MenuContext& context);              // "YMEN"
+void CommandMenuSetUp(MenuState& menu, MenuContext& context);               // "IMEN"
+void CommandMenuCount(MenuState& menu, MenuContext& context);               // "YMEN"
 void CommandMenuMark(MenuState& menu, MenuContext& context, int position);  // "OMEN"
 
 }  // namespace wrench::runtime

@@ -52,6 +52,8 @@ static_assert(TableFollowsEnum(), "message rows must stand in the order of Messa
 
 }  // namespace
 
-const MessageEntry& MessageInfo(Message id) { return kMessages[static_cast<std::size_t>(id)]; }
+const MessageEntry& MessageInfo(Message id) {
+    return kMessages[static_cast<std::size_t>(id)];
+}
 
 }  // namespace wrench::runtime

@@ -50,6 +50,8 @@ struct MessageEntry {
 };
 
 const MessageEntry& MessageInfo(Message id);
-inline std::string_view MessageText(Message id) { return MessageInfo(id).text; }
+inline std::string_view MessageText(Message id) {
+    return MessageInfo(id).text;
+}
 
 }  // namespace wrench::runtime

@@ -2,8 +2,8 @@
 
 #include <cfloat>
 #include <cstdlib>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 #include "runtime/channel/command_state.h"
 #include "runtime/channel/form_runtime.h"
@@ -121,7 +121,8 @@ void DecodeReplyValue(ReplyRecord& record, int start) {
             // The index follows the carriage return behind the 10-character
             // name: two digits, read up to the next non-digit.
             std::int16_t index = 0;
-            for (int i = start + 11; i < kLastValueByte && buffer[i] >= '0' && buffer[i] <= '9'; ++i)
+            for (int i = start + 11; i < kLastValueByte && buffer[i] >= '0' && buffer[i] <= '9';
+                 ++i)
                 index = static_cast<std::int16_t>(index * 10 + (buffer[i] - '0'));
             record.FieldIndex = index;
             break;

@@ -26,7 +26,9 @@ void CommandRestoreScreen(FormRuntime& runtime, int) {
     runtime.input().timedKeyQuota = 0;
 }
 
-void CommandBeep(FormRuntime& runtime, int) { runtime.device().soundChirp(); }
+void CommandBeep(FormRuntime& runtime, int) {
+    runtime.device().soundChirp();
+}
 
 void CommandAccepted(FormRuntime&, int) {}
 

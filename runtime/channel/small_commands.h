@@ -6,12 +6,12 @@ namespace wrench::runtime {
 
 class FormRuntime;
 
-void CommandShowError(FormRuntime& runtime, int position);    // "ERRO"
-void CommandShowMessage(FormRuntime& runtime, int position);  // "MESS"
-void CommandVersion(FormRuntime& runtime, int position);      // "VERS"
+void CommandShowError(FormRuntime& runtime, int position);      // "ERRO"
+void CommandShowMessage(FormRuntime& runtime, int position);    // "MESS"
+void CommandVersion(FormRuntime& runtime, int position);        // "VERS"
 void CommandSaveScreen(FormRuntime& runtime, int position);     // "SAVE"
 void CommandRestoreScreen(FormRuntime& runtime, int position);  // "REST"
-void CommandBeep(FormRuntime& runtime, int position);         // "BEEP"
-void CommandAccepted(FormRuntime& runtime, int position);     // "KEYB", "MINP"
+void CommandBeep(FormRuntime& runtime, int position);           // "BEEP"
+void CommandAccepted(FormRuntime& runtime, int position);       // "KEYB", "MINP"
 
 }  // namespace wrench::runtime

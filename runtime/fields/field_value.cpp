@@ -20,7 +20,9 @@ constexpr int kHelpLimit = kMaxHelpLength;
 namespace flag = field_flag;
 
 namespace kind {
-constexpr auto Kind(EntryKind k) { return static_cast<std::uint8_t>(k); }
+constexpr auto Kind(EntryKind k) {
+    return static_cast<std::uint8_t>(k);
+}
 constexpr std::uint8_t kNumberFormat = Kind(EntryKind::NumberFormat);
 constexpr std::uint8_t kAllowed = Kind(EntryKind::AllowedChars);
 constexpr std::uint8_t kPositions = Kind(EntryKind::Positions);
@@ -33,9 +35,13 @@ std::span<const std::uint8_t, kEntryLength> EntrySpan(const std::uint8_t* entry)
     return std::span<const std::uint8_t, kEntryLength>(entry, kEntryLength);
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
 
-bool IsNumberType(char type) { return type == 'I' || type == 'R'; }
+bool IsNumberType(char type) {
+    return type == 'I' || type == 'R';
+}
 
 }  // namespace
 
@@ -102,8 +108,8 @@ bool FieldValues::decodeField(int entry, std::uint16_t index) {
     c.cursorRow = c.cell / columns;
     c.cursorColumn = c.cell % columns;
 
-    if (!input_.commandValueFlag && input_.suspendedEditFilled && input_.suspendedEdit.entry == entry &&
-        input_.suspendedEdit.index == index) {
+    if (!input_.commandValueFlag && input_.suspendedEditFilled &&
+        input_.suspendedEdit.entry == entry && input_.suspendedEdit.index == index) {
         c.resumed = true;
         c.attribute = input_.suspendedEdit.attribute;
     }
@@ -247,7 +253,8 @@ void FieldValues::showFieldValue() {
     if (context_.hidden) return;
     const std::uint8_t fieldColour = fieldAttribute();
     const std::uint8_t display = device_.settings().displayAttribute;
-    const std::uint8_t attribute = (input_.commandValueFlag && display != 0) ? display : fieldColour;
+    const std::uint8_t attribute =
+        (input_.commandValueFlag && display != 0) ? display : fieldColour;
     ScreenCell cells[kFieldBufferSize];
     for (int i = 0; i < context_.length; ++i)
         cells[i] = {static_cast<std::uint8_t>(displayImage_[i]), attribute};
@@ -273,7 +280,8 @@ void FieldValues::displayValue(std::string_view value) {
     }
     if (!value.empty()) {
         const int n = std::min<int>(static_cast<int>(value.size()), kFieldBufferSize);
-        for (int i = 0; i < n; ++i) editBuffer_[i] = context_.upperCase ? Upper(value[i]) : value[i];
+        for (int i = 0; i < n; ++i)
+            editBuffer_[i] = context_.upperCase ? Upper(value[i]) : value[i];
         if (context_.type == 'R' && context_.hasNumberFormat) {
             if (auto error = normaliseRealText(editBuffer_, n, context_.length,
                                                context_.numberFormat.integerDigits)) {
@@ -298,7 +306,8 @@ std::string_view FieldValues::helpText(char (&buffer)[80]) const {
         const std::uint8_t* e = table_.entry(n);
         if (e[0] != kind::kHelp) break;
         for (int i = 1; i < kEntryLength; ++i) {
-            if (e[i] == 0 || length >= kHelpLimit) return {buffer, static_cast<std::size_t>(length)};
+            if (e[i] == 0 || length >= kHelpLimit)
+                return {buffer, static_cast<std::size_t>(length)};
             buffer[length++] = static_cast<char>(e[i]);
         }
     }

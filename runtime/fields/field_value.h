@@ -54,7 +54,7 @@ struct FieldContext {
 };
 
 class FieldValues {
-public:
+  public:
     // The lifetime of state, device and input must exceed that of this.
     FieldValues(CommandState& state, Device& device, InputState& input)
         : state_(state), device_(device), input_(input) {}
@@ -91,7 +91,7 @@ public:
     // The field's first-cell attribute, now known for good.
     std::uint8_t fieldAttribute();
 
-private:
+  private:
     void reportValueError(Message message);
     bool convertAsText();
     bool isEmpty() const;

@@ -41,7 +41,8 @@ void FormInput::forEachCandidate(Visit&& visit) const {
         if (e[0] != kFieldKind || (e[11] & field_flag::kEnabled) == 0) continue;
         const int occurrences = e[16] == kArrayRow ? e[17] : 0;
         for (int index = occurrences == 0 ? 0 : 1; index <= occurrences; ++index) {
-            const Occurrence at = LocateOccurrence(table, n, static_cast<std::uint16_t>(index), columns);
+            const Occurrence at =
+                LocateOccurrence(table, n, static_cast<std::uint16_t>(index), columns);
             if (!at.found) continue;
             Candidate c;
             c.entry = n;
@@ -159,9 +160,11 @@ Candidate FormInput::move(const Candidate& from, char action, bool wrapAround) c
         case 'P':
             return neighbour(from, Neighbour::Previous, wrapAround);
         case 'U':
-            return neighbour(from, columnOrder ? Neighbour::ColumnPrevious : Neighbour::Up, wrapAround);
+            return neighbour(from, columnOrder ? Neighbour::ColumnPrevious : Neighbour::Up,
+                             wrapAround);
         case 'D':
-            return neighbour(from, columnOrder ? Neighbour::ColumnNext : Neighbour::Down, wrapAround);
+            return neighbour(from, columnOrder ? Neighbour::ColumnNext : Neighbour::Down,
+                             wrapAround);
         default:
             return from;
     }

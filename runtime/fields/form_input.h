@@ -26,7 +26,7 @@ struct Candidate {
 };
 
 class FormInput {
-public:
+  public:
     // What the commands work with; the lifetime of every part must exceed
     // that of this object.
     struct Parts {
@@ -40,8 +40,8 @@ public:
     explicit FormInput(const Parts& parts)
         : parts_(parts), editor_(parts.state, parts.device, parts.input, parts.values) {}
 
-    void commandInput(int position);   // "INPU"
-    void commandFirst(int position);   // "FIRS"
+    void commandInput(int position);  // "INPU"
+    void commandFirst(int position);  // "FIRS"
     // "SCRE"; putEndKeysInForce receives the table the command runs with.
     const EndKeyTable* commandScreen(int position);
 
@@ -54,7 +54,7 @@ public:
     Candidate neighbour(const Candidate& from, Neighbour which, bool wrapAround) const;
     Candidate startField(int offset, bool wrapAround) const;
 
-private:
+  private:
     Candidate candidateFor(int entry, std::uint16_t index) const;
     template <typename Visit>
     void forEachCandidate(Visit&& visit) const;

@@ -7,7 +7,19 @@ namespace wrench::runtime {
 
 namespace {
 
-enum class EditKey { Right, Left, Backspace, Delete, Insert, WordRight, WordLeft, Undo, Home, End, ClearToEnd };
+enum class EditKey {
+    Right,
+    Left,
+    Backspace,
+    Delete,
+    Insert,
+    WordRight,
+    WordLeft,
+    Undo,
+    Home,
+    End,
+    ClearToEnd
+};
 
 struct EditingKey {
     KeyCode code;
@@ -40,19 +52,30 @@ constexpr std::uint8_t kSectionSign = 0x15;
 std::uint8_t MapCharacter(std::uint8_t c) {
     static constexpr char kShifted[] = ")!@#$%^&*(";
     for (int digit = 0; digit < 10; ++digit) {
-        if (c == static_cast<std::uint8_t>(kShifted[digit])) return static_cast<std::uint8_t>('0' + digit);
+        if (c == static_cast<std::uint8_t>(kShifted[digit]))
+            return static_cast<std::uint8_t>('0' + digit);
     }
     if (c == '_') return '-';
     if (c == ';') return '.';
     return c;
 }
 
-std::uint8_t Upper(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
-bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool InText(std::uint8_t c) { return c == kSectionSign || c >= 0x20; }
+std::uint8_t Upper(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
+}
+bool IsDigit(std::uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool InText(std::uint8_t c) {
+    return c == kSectionSign || c >= 0x20;
+}
 
-void SetName(EditResult& result, std::string_view name) { std::memcpy(result.name, name.data(), 3); }
+void SetName(EditResult& result, std::string_view name) {
+    std::memcpy(result.name, name.data(), 3);
+}
 
 }  // namespace
 
@@ -173,8 +196,8 @@ LineEditor::Filter LineEditor::filterCharacter(std::uint8_t& character) const {
         case 'R':
             character = MapCharacter(character);
             if (character == ',') character = '.';
-            return (IsDigit(character) || character == ' ' || character == '-' || character == '+' ||
-                    character == '.')
+            return (IsDigit(character) || character == ' ' || character == '-' ||
+                    character == '+' || character == '.')
                        ? Filter::Accepted
                        : Filter::Refused;
         default:
@@ -210,7 +233,8 @@ bool LineEditor::moveLeft(EditResult& result) {
 }
 
 void LineEditor::deleteAtCursor() {
-    std::memmove(edit() + cursor_ - 1, edit() + cursor_, static_cast<std::size_t>(length() - cursor_));
+    std::memmove(edit() + cursor_ - 1, edit() + cursor_,
+                 static_cast<std::size_t>(length() - cursor_));
     edit()[length() - 1] = ' ';
     writeEditText(cursor_);
 }
@@ -219,7 +243,8 @@ void LineEditor::undo() {
     const FieldContext& c = values_.context();
     ScreenCell cells[kFieldBufferSize];
     device_.readCells(c.cell, c.length, cells);
-    for (int i = 0; i < c.length; ++i) cells[i].character = static_cast<std::uint8_t>(values_.undoImage()[i]);
+    for (int i = 0; i < c.length; ++i)
+        cells[i].character = static_cast<std::uint8_t>(values_.undoImage()[i]);
     device_.writeCells(c.cell, c.length, cells);
 }
 
@@ -254,9 +279,11 @@ bool LineEditor::handleEditingKey(KeyCode code, EditResult& result) {
         case EditKey::WordRight:
         case EditKey::WordLeft:
             for (int step = 1; step <= kWordStep; ++step) {
-                const bool atEdge = key->key == EditKey::WordRight ? cursor_ >= length() : cursor_ <= 1;
+                const bool atEdge =
+                    key->key == EditKey::WordRight ? cursor_ >= length() : cursor_ <= 1;
                 if (atEdge && step < kWordStep) continue;
-                if (key->key == EditKey::WordRight ? moveRight(result) : moveLeft(result)) return true;
+                if (key->key == EditKey::WordRight ? moveRight(result) : moveLeft(result))
+                    return true;
             }
             return false;
         case EditKey::Undo:
@@ -300,7 +327,8 @@ bool LineEditor::typeCharacter(std::uint8_t character, EditResult& result) {
         lastPositionMark_ = false;
     }
     if (insertMode_) {
-        std::memmove(edit() + cursor_, edit() + cursor_ - 1, static_cast<std::size_t>(length() - cursor_));
+        std::memmove(edit() + cursor_, edit() + cursor_ - 1,
+                     static_cast<std::size_t>(length() - cursor_));
         writeEditText(cursor_);
     }
     edit()[cursor_ - 1] = static_cast<char>(character);

@@ -16,13 +16,13 @@
 namespace wrench::runtime {
 
 struct EditResult {
-    char outcome = 'V';  // EndOutcome: "V", "A" or "I"
-    char action = 'N';   // the move for form input
+    char outcome = 'V';                 // EndOutcome: "V", "A" or "I"
+    char action = 'N';                  // the move for form input
     char name[4] = {'R', 'E', 'T', 0};  // the end-key name for the reply
 };
 
 class LineEditor {
-public:
+  public:
     // The lifetime of every part must exceed that of the editor.
     LineEditor(CommandState& state, Device& device, InputState& input, FieldValues& values)
         : state_(state), device_(device), input_(input), values_(values) {}
@@ -32,7 +32,7 @@ public:
     // first key when not empty.
     EditResult editField(const EndKeyTable& table, std::string_view helpWaiting);
 
-private:
+  private:
     enum class Filter { Accepted, Ignored, Refused };
     enum class Step { Continue, EndAccept, EndLeaveRight, EndLeaveLeft };
 

@@ -1,9 +1,9 @@
 #include "runtime/fields/numeric.h"
 
-#include "runtime/screen/form_format.h"
-
 #include <algorithm>
 #include <limits>
+
+#include "runtime/screen/form_format.h"
 
 namespace wrench::runtime {
 

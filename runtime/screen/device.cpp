@@ -49,7 +49,9 @@ void Device::writeCells(int first, int count, const ScreenCell* cells) {
     platform_.console.writeCells(first, count, cells);
 }
 
-void Device::copyScreenOut(ScreenCell* out) const { readCells(0, columns_ * platform::kScreenRows, out); }
+void Device::copyScreenOut(ScreenCell* out) const {
+    readCells(0, columns_ * platform::kScreenRows, out);
+}
 
 void Device::copyScreenIn(const ScreenCell* cells) {
     writeCells(0, columns_ * platform::kScreenRows, cells);
@@ -73,7 +75,8 @@ namespace {
 
 // Row 25 blanked in the attribute with the text centred on it; characters
 // beyond the last column are not shown.
-void ComposeCentredRow(ScreenCell* row, int columns, std::string_view text, std::uint8_t attribute) {
+void ComposeCentredRow(ScreenCell* row, int columns, std::string_view text,
+                       std::uint8_t attribute) {
     for (int c = 0; c < columns; ++c) row[c] = {' ', attribute};
     const int length = static_cast<int>(text.size());
     const int start = length <= columns - 1 ? 1 + (columns - 1 - length) / 2 : 1;
@@ -123,7 +126,9 @@ KeyEvent Device::showComposedError(std::string_view message, bool chirp, bool fl
     return key;
 }
 
-KeyEvent Device::ShowError(std::string_view message) { return showComposedError(message, true, true); }
+KeyEvent Device::ShowError(std::string_view message) {
+    return showComposedError(message, true, true);
+}
 
 KeyEvent Device::ShowErrorNoChirp(std::string_view message) {
     return showComposedError(message, false, true);
@@ -150,7 +155,9 @@ KeyEvent Device::readKey() {
     }
 }
 
-bool Device::keyAvailable() { return platform_.keyboard.keyAvailable(); }
+bool Device::keyAvailable() {
+    return platform_.keyboard.keyAvailable();
+}
 
 KeyEvent Device::readKeyClearingMessage() {
     KeyEvent key = readKey();
@@ -179,9 +186,15 @@ void Device::setShape(std::uint8_t first, std::uint8_t last) {
     platform_.console.setCursorShape({first, last});
 }
 
-void Device::setCursorNormal() { monochrome_ ? setShape(11, 13) : setShape(6, 7); }
-void Device::setCursorBlock() { monochrome_ ? setShape(0, 13) : setShape(0, 7); }
-void Device::setCursorHidden() { setShape(0x20, 0x20); }
+void Device::setCursorNormal() {
+    monochrome_ ? setShape(11, 13) : setShape(6, 7);
+}
+void Device::setCursorBlock() {
+    monochrome_ ? setShape(0, 13) : setShape(0, 7);
+}
+void Device::setCursorHidden() {
+    setShape(0x20, 0x20);
+}
 
 void Device::setCursorPosition(int row, int column) {
     platform_.console.setCursorPosition({row, column});

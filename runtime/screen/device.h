@@ -34,7 +34,7 @@ struct DeviceSettings {
 class Device final : public ErrorReporter,
                      public platform::CriticalErrorHandler,
                      public platform::BreakHandler {
-public:
+  public:
     // The lifetime of platform and state must exceed that of the device.
     Device(const platform::Platform& platform, CommandState& state);
 
@@ -105,7 +105,7 @@ public:
 
     const platform::Platform& platform() const { return platform_; }
 
-private:
+  private:
     KeyEvent showComposedError(std::string_view message, bool chirp, bool flush);
     void setShape(std::uint8_t first, std::uint8_t last);
 

@@ -7,10 +7,10 @@
 
 namespace wrench::runtime {
 
-void CommandColour(CommandState& state, Device& device, int position);  // "COLO"
-void CommandBreak(CommandState& state, Device& device, int position);   // "BREA"
-void CommandTrace(CommandState& state, Device& device, int position);   // "TEST"
+void CommandColour(CommandState& state, Device& device, int position);    // "COLO"
+void CommandBreak(CommandState& state, Device& device, int position);     // "BREA"
+void CommandTrace(CommandState& state, Device& device, int position);     // "TEST"
 void CommandVertical(CommandState& state, Device& device, int position);  // "VERT"
-void CommandFlush(CommandState& state, Device& device, int position);   // "FLUS"
+void CommandFlush(CommandState& state, Device& device, int position);     // "FLUS"
 
 }  // namespace wrench::runtime

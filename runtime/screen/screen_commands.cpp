@@ -83,6 +83,8 @@ void CommandMode(CommandState& state, Device& device, int position) {
                                                        : platform::kMode80Colour);
 }
 
-void CommandBlankMarkers(CommandState&, Device& device, int) { device.blankZeroCells(); }
+void CommandBlankMarkers(CommandState&, Device& device, int) {
+    device.blankZeroCells();
+}
 
 }  // namespace wrench::runtime

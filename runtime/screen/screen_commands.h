@@ -7,9 +7,9 @@
 
 namespace wrench::runtime {
 
-void CommandScrollUp(CommandState& state, Device& device, int position);    // "SUP"
-void CommandScrollDown(CommandState& state, Device& device, int position);  // "SDOW"
-void CommandMode(CommandState& state, Device& device, int position);        // "MODE"
+void CommandScrollUp(CommandState& state, Device& device, int position);      // "SUP"
+void CommandScrollDown(CommandState& state, Device& device, int position);    // "SDOW"
+void CommandMode(CommandState& state, Device& device, int position);          // "MODE"
 void CommandBlankMarkers(CommandState& state, Device& device, int position);  // "RAZM"
 
 }  // namespace wrench::runtime

@@ -19,7 +19,8 @@ namespace wrench::testing {
 
 // Thrown when a test's keys run out: the test fails instead of the process ending.
 struct KeysRanOut : std::runtime_error {
-    KeysRanOut() : std::runtime_error("the runtime asked for a key after the test's keys ran out") {}
+    KeysRanOut()
+        : std::runtime_error("the runtime asked for a key after the test's keys ran out") {}
 };
 
 // Runs one request straight through the runtime in a 512-byte buffer and
@@ -42,12 +43,13 @@ inline std::string RowText(const platform::Console& console, int row) {
     platform::ScreenCell cells[platform::kMaxColumns];
     console.readCells(row * console.columns(), console.columns(), cells);
     std::string text;
-    for (int c = 0; c < console.columns(); ++c) text.push_back(static_cast<char>(cells[c].character));
+    for (int c = 0; c < console.columns(); ++c)
+        text.push_back(static_cast<char>(cells[c].character));
     return text;
 }
 
 class RuntimeHarness {
-public:
+  public:
     RuntimeHarness() : runtime_({console, keyboard, sound, files, interrupts}) {
         runtime::BindFormRuntime(&runtime_);
         keyboard.onExhausted([](void*) { throw KeysRanOut(); }, nullptr);
@@ -82,7 +84,7 @@ public:
     platform::Files files{interrupts};
     runtime::ReplyRecord record;
 
-private:
+  private:
     runtime::FormRuntime runtime_;
 };
 

@@ -1,10 +1,10 @@
 // The argument steps shared by every handler.
+#include "runtime/channel/arguments.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "runtime/channel/arguments.h"
 
 namespace wrench {
 namespace {
@@ -51,11 +51,11 @@ TEST(NextArgument, RecognisesTheReturnCodeArgumentOnlyAtTheEnd) {
         bool returnCode;
         bool timedWait;
     };
-    for (const Case& c : {Case{"A,RC", true, false}, Case{"A,rc  ", true, false},
-                          Case{"A,CR", true, false}, Case{"A,cr", true, false},
-                          Case{"A,RC+", true, true}, Case{"A,RC  +", true, true},
-                          Case{"A,Rc", false, false}, Case{"A,RC,B", false, false},
-                          Case{"A,RC+ ", false, false}, Case{"A,RCX", false, false}}) {
+    for (const Case& c :
+         {Case{"A,RC", true, false}, Case{"A,rc  ", true, false}, Case{"A,CR", true, false},
+          Case{"A,cr", true, false}, Case{"A,RC+", true, true}, Case{"A,RC  +", true, true},
+          Case{"A,Rc", false, false}, Case{"A,RC,B", false, false}, Case{"A,RC+ ", false, false},
+          Case{"A,RCX", false, false}}) {
         CommandState state = Line(c.text);
         const int at = runtime::NextArgument(state, 0);
         EXPECT_EQ(state.flags.returnCode, c.returnCode) << c.text;

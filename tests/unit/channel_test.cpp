@@ -21,7 +21,8 @@ TEST(Channel, VersionAnswersItsTextAsAnAlphanumericValue) {
 }
 
 TEST(Channel, KeywordCountsByItsFirstFourLettersInAnyCase) {
-    const runtime::KeywordRow* disp = runtime::FindKeyword(reinterpret_cast<const std::uint8_t*>("DISP"));
+    const runtime::KeywordRow* disp =
+        runtime::FindKeyword(reinterpret_cast<const std::uint8_t*>("DISP"));
     ASSERT_NE(disp, nullptr);
     for (const char* command : {"display,X", "DISPLAY,X", "DISP,X", "dIsPlAy,X"}) {
         RuntimeHarness h;
@@ -64,9 +65,12 @@ TEST(Channel, ErrorLineIsMessageFrameAndFoldedCommandCentredInAttribute70) {
     std::uint8_t buffer[110] = {'d', 'i', 's', ',', 'a', 'b', 'c', runtime::kEndMark};
     runtime.execute(buffer, sizeof buffer);
 
-    const std::string line = "UNDEFINED FUNCTION \xCD\x10" "DIS,abc\x11\xCD";
+    const std::string line =
+        "UNDEFINED FUNCTION \xCD\x10"
+        "DIS,abc\x11\xCD";
     const int start = 1 + (79 - static_cast<int>(line.size())) / 2;
-    EXPECT_EQ(seen.row, std::string(start, ' ') + line + std::string(80 - start - line.size(), ' '));
+    EXPECT_EQ(seen.row,
+              std::string(start, ' ') + line + std::string(80 - start - line.size(), ' '));
     EXPECT_EQ(seen.attribute, 0x70);
 }
 
@@ -132,9 +136,10 @@ TEST(Channel, ReturnCodeArgumentSetsTheStatusOnlyAsTheLastArgumentInOneCase) {
         const char* request;
         const char* reply;
     };
-    for (const Case& c : {Case{"COLO,Y,RC", "10"}, Case{"COLO,Y,rc", "10"}, Case{"COLO,Y,CR  ", "10"},
-                          Case{"COLO,Y,Rc", "00"}, Case{"COLO,RC,Y", "00"}, Case{"COLO,Y,RC +", "10"},
-                          Case{"KEYB,RC", "00"}}) {
+    for (const Case& c :
+         {Case{"COLO,Y,RC", "10"}, Case{"COLO,Y,rc", "10"}, Case{"COLO,Y,CR  ", "10"},
+          Case{"COLO,Y,Rc", "00"}, Case{"COLO,RC,Y", "00"}, Case{"COLO,Y,RC +", "10"},
+          Case{"KEYB,RC", "00"}}) {
         RuntimeHarness h;
         EXPECT_EQ(h.rawReply(c.request), c.reply) << c.request;
     }

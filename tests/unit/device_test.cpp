@@ -1,10 +1,11 @@
 // The device layer: the message line, the error display, the keyboard in
 // both reading modes, and the screen transfers.
+#include "runtime/screen/device.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/screen/device.h"
 #include "tests/support/runtime_harness.h"
 
 namespace wrench {
@@ -44,7 +45,8 @@ TEST(MessageLine, TextIsCentredOnARowBlankedInAttribute70) {
         f.device.showMessage(text);
         for (int col = 0; col < c.columns; ++col) {
             const bool inText = col >= c.start && col < c.start + c.shown;
-            EXPECT_EQ(f.console.cell(24, col), (ScreenCell{inText ? std::uint8_t{'m'} : std::uint8_t{' '}, 0x70}))
+            EXPECT_EQ(f.console.cell(24, col),
+                      (ScreenCell{inText ? std::uint8_t{'m'} : std::uint8_t{' '}, 0x70}))
                 << c.columns << " columns, length " << c.length << ", column " << col;
         }
         EXPECT_TRUE(f.device.messageUp());

@@ -1,9 +1,10 @@
 // "EXIT", the key codes and the end-key lookup.
+#include "runtime/channel/end_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/channel/end_keys.h"
 #include "tests/support/runtime_harness.h"
 
 namespace wrench {
@@ -58,12 +59,12 @@ TEST(Exit, EachMalformedEntryHasItsMessageAndEmptiesTheTable) {
         const char* arguments;
         Message message;
     };
-    for (const Case& c : {Case{"F10=V", Message::InvalidEndKey}, Case{"FK0=X", Message::InvalidEndCode},
-                          Case{"FK0V", Message::InvalidParameter},
-                          Case{"FK0=VV", Message::InvalidParameter},
-                          Case{"FK0=V, ESC=A", Message::InvalidParameter},
-                          Case{"ESC=A,FK0=", Message::InvalidParameter},
-                          Case{"+++=N,---=Q", Message::InvalidEndCode}}) {
+    for (const Case& c :
+         {Case{"F10=V", Message::InvalidEndKey}, Case{"FK0=X", Message::InvalidEndCode},
+          Case{"FK0V", Message::InvalidParameter}, Case{"FK0=VV", Message::InvalidParameter},
+          Case{"FK0=V, ESC=A", Message::InvalidParameter},
+          Case{"ESC=A,FK0=", Message::InvalidParameter},
+          Case{"+++=N,---=Q", Message::InvalidEndCode}}) {
         Errors errors;
         EndKeyTable table = Exit(c.arguments, errors);
         EXPECT_EQ(errors.shown, 1) << c.arguments;
@@ -103,9 +104,10 @@ TEST(EndKeyLookup, FindsTheFirstEntryAndFallsBackToEnterAsNext) {
         char action;
         const char* name;
     };
-    for (const Case& c : {Case{0x201B, true, true, 'A', "ESC"}, Case{0x4400, true, true, 'V', "FK0"},
-                          Case{0x200D, true, true, 'N', "RET"}, Case{0x2061, true, false, 'N', "RET"},
-                          Case{0x4400, false, false, 'N', "RET"}, Case{0x200D, false, true, 'N', "RET"}}) {
+    for (const Case& c :
+         {Case{0x201B, true, true, 'A', "ESC"}, Case{0x4400, true, true, 'V', "FK0"},
+          Case{0x200D, true, true, 'N', "RET"}, Case{0x2061, true, false, 'N', "RET"},
+          Case{0x4400, false, false, 'N', "RET"}, Case{0x200D, false, true, 'N', "RET"}}) {
         runtime::EndKeyMatch match = runtime::LookUpEndKey(c.code, c.returnCode, table);
         EXPECT_EQ(match.isEndKey, c.isEnd) << std::hex << c.code;
         EXPECT_EQ(match.action, c.action) << std::hex << c.code;

@@ -1,10 +1,11 @@
 // Field values through the shared steps: decode, display, read back, check,
 // answer.
+#include "runtime/fields/field_value.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/fields/field_value.h"
 #include "tests/support/entries.h"
 #include "tests/support/runtime_harness.h"
 
@@ -52,15 +53,13 @@ TEST(FieldValue, TextIsJustifiedCutAndAnsweredAtFullLength) {
         const char* shown;
         const char* answered;
     };
-    for (const Case& c : {Case{'L', 20, "Main St, Apt 5", "Main St, Apt 5      ", "Main St, Apt 5      \r"},
-                          Case{'R', 5, "AB", "   AB", "   AB\r"},
-                          Case{'R', 10, "  ABC  ", "       ABC", "       ABC\r"},
-                          Case{'C', 6, "ABC", " ABC  ", " ABC  \r"},
-                          Case{'L', 3, "ABCDEF", "ABC", "ABC\r"},
-                          Case{'F', 6, " A B", " A B  ", " A B  \r"},
-                          Case{'L', 5, "", "     ", "     \r"},
-                          Case{'L', 5, "   ", "     ", "     \r"},
-                          Case{'X', 4, "Q=1", " Q=1", " Q=1\r"}}) {
+    for (const Case& c :
+         {Case{'L', 20, "Main St, Apt 5", "Main St, Apt 5      ", "Main St, Apt 5      \r"},
+          Case{'R', 5, "AB", "   AB", "   AB\r"},
+          Case{'R', 10, "  ABC  ", "       ABC", "       ABC\r"},
+          Case{'C', 6, "ABC", " ABC  ", " ABC  \r"}, Case{'L', 3, "ABCDEF", "ABC", "ABC\r"},
+          Case{'F', 6, " A B", " A B  ", " A B  \r"}, Case{'L', 5, "", "     ", "     \r"},
+          Case{'L', 5, "   ", "     ", "     \r"}, Case{'X', 4, "Q=1", " Q=1", " Q=1\r"}}) {
         Fields f({FieldEntry("NAME", 'E', c.justification, c.length, 3, 5)});
         EXPECT_EQ(f.display(0, c.value), c.shown) << c.justification << " " << c.value;
         EXPECT_EQ(f.recover(0), c.answered) << c.justification << " " << c.value;
@@ -151,9 +150,10 @@ TEST(FieldValue, DatesAreCheckedOnlyInFormInput) {
         const char* edit;
     };
     f.input.commandValueFlag = false;
-    for (const Case& c : {Case{"1 /2 /90", true, "01/02/90"}, Case{"02/30/90", false, "02/30/90"},
-                          Case{"13/01/90", false, "13/01/90"}, Case{"02/29/92", true, "02/29/92"},
-                          Case{"02/29/00", true, "02/29/00"}, Case{"02/29/90", false, "02/29/90"}}) {
+    for (const Case& c :
+         {Case{"1 /2 /90", true, "01/02/90"}, Case{"02/30/90", false, "02/30/90"},
+          Case{"13/01/90", false, "13/01/90"}, Case{"02/29/92", true, "02/29/92"},
+          Case{"02/29/00", true, "02/29/00"}, Case{"02/29/90", false, "02/29/90"}}) {
         ASSERT_TRUE(f.values.decodeField(0, 0));
         std::memcpy(f.values.editBuffer(), c.typed, 8);
         EXPECT_EQ(f.values.checkFieldValue('V', 'N'), c.valid) << c.typed;

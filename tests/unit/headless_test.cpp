@@ -29,22 +29,18 @@ TEST(KeysFile, NamedKeysCharactersAndBraces) {
         const char* text;
         KeyEvent event;
     };
-    for (const Case& c : {Case{"{RET}", {0x0D, 0x1C}}, Case{"{ESC}", {0x1B, 0x01}},
-                          Case{"{FK0}", {0, 0x44}},    Case{"{AK0}", {0, 0x71}},
-                          Case{"{FK1}", {0, 0x3B}},    Case{"{FK9}", {0, 0x43}},
-                          Case{"{UPA}", {0, 0x48}},    Case{"{DNA}", {0, 0x50}},
-                          Case{"{LEA}", {0, 0x4B}},    Case{"{RIA}", {0, 0x4D}},
-                          Case{"{TAB}", {0x09, 0x0F}}, Case{"{BAT}", {0, 0x0F}},
-                          Case{"{PGU}", {0, 0x49}},    Case{"{PGD}", {0, 0x51}},
-                          Case{"{HOM}", {0, 0x47}},    Case{"{END}", {0, 0x4F}},
-                          Case{"{BSP}", {0x08, 0x0E}}, Case{"{+++}", {'+', 0x0D}},
-                          Case{"{---}", {'-', 0x0C}},  Case{"{ESP}", {' ', 0x39}},
-                          Case{"{INS}", {0, 0x52}},    Case{"{DEL}", {0, 0x53}},
-                          Case{"{CRI}", {0, 0x74}},    Case{"{CLE}", {0, 0x73}},
-                          Case{"{CEN}", {0, 0x75}},    Case{"{CRE}", {0x0A, 0x1C}},
-                          Case{"{{", {'{', 0x1A}},     Case{"a", {'a', 0x1E}},
-                          Case{"A", {'A', 0x1E}},      Case{"!", {'!', 0x02}},
-                          Case{"\xC3\xA9", {0x82, 0}},  Case{"\xE2\x95\x90", {0xCD, 0}}}) {
+    for (const Case& c :
+         {Case{"{RET}", {0x0D, 0x1C}}, Case{"{ESC}", {0x1B, 0x01}},    Case{"{FK0}", {0, 0x44}},
+          Case{"{AK0}", {0, 0x71}},    Case{"{FK1}", {0, 0x3B}},       Case{"{FK9}", {0, 0x43}},
+          Case{"{UPA}", {0, 0x48}},    Case{"{DNA}", {0, 0x50}},       Case{"{LEA}", {0, 0x4B}},
+          Case{"{RIA}", {0, 0x4D}},    Case{"{TAB}", {0x09, 0x0F}},    Case{"{BAT}", {0, 0x0F}},
+          Case{"{PGU}", {0, 0x49}},    Case{"{PGD}", {0, 0x51}},       Case{"{HOM}", {0, 0x47}},
+          Case{"{END}", {0, 0x4F}},    Case{"{BSP}", {0x08, 0x0E}},    Case{"{+++}", {'+', 0x0D}},
+          Case{"{---}", {'-', 0x0C}},  Case{"{ESP}", {' ', 0x39}},     Case{"{INS}", {0, 0x52}},
+          Case{"{DEL}", {0, 0x53}},    Case{"{CRI}", {0, 0x74}},       Case{"{CLE}", {0, 0x73}},
+          Case{"{CEN}", {0, 0x75}},    Case{"{CRE}", {0x0A, 0x1C}},    Case{"{{", {'{', 0x1A}},
+          Case{"a", {'a', 0x1E}},      Case{"A", {'A', 0x1E}},         Case{"!", {'!', 0x02}},
+          Case{"\xC3\xA9", {0x82, 0}}, Case{"\xE2\x95\x90", {0xCD, 0}}}) {
         std::vector<KeyScriptEntry> entries = Parse(c.text);
         ASSERT_EQ(entries.size(), 1u) << c.text;
         EXPECT_EQ(entries[0].kind, KeyScriptEntry::Kind::Key) << c.text;
@@ -104,7 +100,8 @@ TEST(ScreenDump, CellsAreCharacterAndAttributeRowByRowAndTextIsUtf8Glyphs) {
 
 TEST(Cp437, EveryCharacterHasAGlyphThatMapsBack) {
     for (int c = 1; c < 256; ++c) {
-        EXPECT_EQ(platform::UnicodeToCp437(platform::Cp437ToUnicode(static_cast<std::uint8_t>(c))), c)
+        EXPECT_EQ(platform::UnicodeToCp437(platform::Cp437ToUnicode(static_cast<std::uint8_t>(c))),
+                  c)
             << c;
     }
     EXPECT_EQ(platform::Cp437ToUnicode(0), U' ');

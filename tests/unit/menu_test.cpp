@@ -15,7 +15,8 @@ using testing::RuntimeHarness;
 void Item(RuntimeHarness& h, int row, int column, const std::string& text) {
     ScreenCell cells[82];
     cells[0] = {0, 0x1E};
-    for (std::size_t i = 0; i < text.size(); ++i) cells[i + 1] = {static_cast<std::uint8_t>(text[i]), 0x1E};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        cells[i + 1] = {static_cast<std::uint8_t>(text[i]), 0x1E};
     cells[text.size() + 1] = {0, 0x1E};
     h.console.writeCells(row * 80 + column, static_cast<int>(text.size()) + 2, cells);
 }

@@ -14,14 +14,16 @@ using testing::RuntimeHarness;
 void LetterRows(RuntimeHarness& h) {
     for (int r = 0; r < 25; ++r) {
         platform::ScreenCell cells[80];
-        for (auto& cell : cells) cell = {static_cast<std::uint8_t>('a' + r), static_cast<std::uint8_t>(r)};
+        for (auto& cell : cells)
+            cell = {static_cast<std::uint8_t>('a' + r), static_cast<std::uint8_t>(r)};
         h.console.writeCells(r * 80, 80, cells);
     }
 }
 
 std::string FirstColumn(RuntimeHarness& h) {
     std::string letters;
-    for (int r = 0; r < 25; ++r) letters.push_back(static_cast<char>(h.console.cell(r, 0).character));
+    for (int r = 0; r < 25; ++r)
+        letters.push_back(static_cast<char>(h.console.cell(r, 0).character));
     return letters;
 }
 

@@ -400,8 +400,8 @@ class SourceReader {
             if (!limit.text) continue;
             const SourcePlace place = seen.at(limit.key);
             if (field.type != 'I') {
-                checkRealLimit(*limit.text, field.format.integerDigits, field.format.decimals, place,
-                               limit.key);
+                checkRealLimit(*limit.text, field.format.integerDigits, field.format.decimals,
+                               place, limit.key);
                 continue;
             }
             std::optional<long> value = ParseInteger(*limit.text);

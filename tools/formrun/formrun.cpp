@@ -78,8 +78,8 @@ Options ParseOptions(int argc, char** argv) {
     if (options.headless && options.keys.empty()) UsageError("--headless needs --keys FILE");
     if (!options.headless && !options.keys.empty()) UsageError("--keys goes with --headless");
     // Every path is taken from where formrun was started, before it moves to DIR.
-    for (std::string* path : {&options.script, &options.log, &options.keys, &options.cellsOut,
-                              &options.screenOut})
+    for (std::string* path :
+         {&options.script, &options.log, &options.keys, &options.cellsOut, &options.screenOut})
         *path = Absolute(*path);
     return options;
 }
@@ -103,7 +103,8 @@ Run* g_run = nullptr;
 
 void WriteDumps(Run& run) {
     platform::Console& console = run.backend->console();
-    if (!run.options.cellsOut.empty() && !platform::WriteCellsDump(console, run.options.cellsOut.c_str()))
+    if (!run.options.cellsOut.empty() &&
+        !platform::WriteCellsDump(console, run.options.cellsOut.c_str()))
         std::fprintf(stderr, "formrun: cannot write %s\n", run.options.cellsOut.c_str());
     if (!run.options.screenOut.empty() &&
         !platform::WriteScreenDump(console, run.options.screenOut.c_str()))
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
     g_run = &run;
 
     std::string scriptText;
-    if (!ReadFile(run.options.script, scriptText)) UsageError("cannot read script " + run.options.script);
+    if (!ReadFile(run.options.script, scriptText))
+        UsageError("cannot read script " + run.options.script);
     const std::vector<formrun::ScriptLine> lines = formrun::ParseScript(scriptText);
 
     if (!run.options.log.empty()) {
@@ -172,7 +174,8 @@ int main(int argc, char** argv) {
     std::string error;
     if (run.options.headless) {
         std::string keysText;
-        if (!ReadFile(run.options.keys, keysText)) UsageError("cannot read keys file " + run.options.keys);
+        if (!ReadFile(run.options.keys, keysText))
+            UsageError("cannot read keys file " + run.options.keys);
         run.backend = platform::Backend::Headless(keysText, error);
         if (run.backend == nullptr) UsageError(run.options.keys + ": " + error);
         run.backend->scriptedKeyboard()->onExhausted(OnKeysUsedUp, nullptr);

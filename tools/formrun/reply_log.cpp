@@ -31,7 +31,8 @@ std::string EscapeText(const char* text) {
 
 std::string EscapeBytes(const std::uint8_t* bytes, std::size_t size) {
     std::string out;
-    for (std::size_t i = 0; i < size && bytes[i] != runtime::kEndMark; ++i) AppendEscaped(out, bytes[i]);
+    for (std::size_t i = 0; i < size && bytes[i] != runtime::kEndMark; ++i)
+        AppendEscaped(out, bytes[i]);
     return out;
 }
 

@@ -24,7 +24,8 @@ std::string Unescape(std::string_view text) {
             }
             if (text[i + 1] == 'x' && i + 3 < text.size() + 0 && HexDigit(text[i + 2]) >= 0 &&
                 HexDigit(text[i + 3]) >= 0) {
-                out.push_back(static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3])));
+                out.push_back(
+                    static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3])));
                 i += 3;
                 continue;
             }
