@@ -87,6 +87,17 @@ bool EntryFits(const CommandState& state, int position) {
 
 }  // namespace
 
+std::uint8_t MapShiftedCharacter(std::uint8_t c) {
+    static constexpr char kShifted[] = ")!@#$%^&*(";
+    for (int digit = 0; digit < 10; ++digit) {
+        if (c == static_cast<std::uint8_t>(kShifted[digit]))
+            return static_cast<std::uint8_t>('0' + digit);
+    }
+    if (c == '_') return '-';
+    if (c == ';') return '.';
+    return c;
+}
+
 KeyCode MakeKeyCode(platform::KeyEvent key) {
     if (key.character != 0) return static_cast<KeyCode>(0x2000 | key.character);
     return static_cast<KeyCode>(key.scan << 8);

@@ -19,6 +19,11 @@ KeyCode MakeKeyCode(platform::KeyEvent key);
 
 inline constexpr KeyCode kKeyEnter = 0x200D;
 
+// The shifted digits ")!@#$%^&*(" as the digits of their keys, "_" as "-" and
+// ";" as "."; every other character as it is. Field input and menus both
+// read typed characters this way.
+std::uint8_t MapShiftedCharacter(std::uint8_t character);
+
 struct KeyName {
     char name[3];
     KeyCode code;

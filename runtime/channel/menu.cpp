@@ -42,15 +42,8 @@ bool ReadItem(ScreenCell* copy, int columns, int row, int column, MenuItem& item
 
 // Shifted digits, "_" and ";" become what their keys mean; letters are folded.
 std::uint8_t MapMenuCharacter(std::uint8_t c) {
-    static constexpr char kShifted[] = ")!@#$%^&*(";
-    for (int digit = 0; digit < 10; ++digit) {
-        if (c == static_cast<std::uint8_t>(kShifted[digit]))
-            return static_cast<std::uint8_t>('0' + digit);
-    }
-    if (c == '_') return '-';
-    if (c == ';') return '.';
-    if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - ('a' - 'A'));
-    return c;
+    c = MapShiftedCharacter(c);
+    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - ('a' - 'A')) : c;
 }
 
 int ItemFirstCell(const MenuItem& item, int columns) {

@@ -48,17 +48,6 @@ constexpr std::uint8_t kAnyLetter = 0x8E;
 constexpr std::uint8_t kAnyDigit = 0xA5;
 constexpr std::uint8_t kSectionSign = 0x15;
 
-// The shifted digits, "_" and ";" as the characters their keys mean.
-std::uint8_t MapCharacter(std::uint8_t c) {
-    static constexpr char kShifted[] = ")!@#$%^&*(";
-    for (int digit = 0; digit < 10; ++digit) {
-        if (c == static_cast<std::uint8_t>(kShifted[digit]))
-            return static_cast<std::uint8_t>('0' + digit);
-    }
-    if (c == '_') return '-';
-    if (c == ';') return '.';
-    return c;
-}
 
 std::uint8_t Upper(std::uint8_t c) {
     return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
@@ -172,7 +161,7 @@ LineEditor::Filter LineEditor::filterCharacter(std::uint8_t& character) const {
                 character = folded;
                 return Filter::Accepted;
             }
-            const std::uint8_t mapped = MapCharacter(folded);
+            const std::uint8_t mapped = MapShiftedCharacter(folded);
             if (mapped != folded && allowedByList(mapped)) {
                 character = mapped;
                 return Filter::Accepted;
@@ -180,28 +169,28 @@ LineEditor::Filter LineEditor::filterCharacter(std::uint8_t& character) const {
             return Filter::Refused;
         }
         case 'A':
-            character = MapCharacter(character);
+            character = MapShiftedCharacter(character);
             if (!IsLetter(character) && character != ' ') return Filter::Refused;
             character = upper(character);
             return Filter::Accepted;
         case 'D':
-            character = MapCharacter(character);
+            character = MapShiftedCharacter(character);
             return (IsDigit(character) || character == ' ' || character == '/') ? Filter::Accepted
                                                                                 : Filter::Refused;
         case 'I':
-            character = MapCharacter(character);
+            character = MapShiftedCharacter(character);
             return (IsDigit(character) || character == ' ' || character == '-' || character == '+')
                        ? Filter::Accepted
                        : Filter::Refused;
         case 'R':
-            character = MapCharacter(character);
+            character = MapShiftedCharacter(character);
             if (character == ',') character = '.';
             return (IsDigit(character) || character == ' ' || character == '-' ||
                     character == '+' || character == '.')
                        ? Filter::Accepted
                        : Filter::Refused;
         default:
-            character = upper(MapCharacter(character));
+            character = upper(MapShiftedCharacter(character));
             return InText(character) ? Filter::Accepted : Filter::Ignored;
     }
 }
