@@ -2,10 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/allocation_counter.h"
-#include "platform/files.h"
-#include "platform/headless/headless_console.h"
-#include "platform/headless/recording_sound.h"
-#include "platform/headless/scripted_keyboard.h"
+#include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
 #include "runtime/channel/send_command.h"
 
@@ -14,12 +11,8 @@ namespace {
 using namespace wrench;
 
 void SendCommandRoundTripOfKeyb(benchmark::State& state) {
-    platform::HeadlessConsole console;
-    platform::ScriptedKeyboard keyboard;
-    platform::RecordingSound sound;
-    platform::Interrupts interrupts;
-    platform::Files files(interrupts);
-    runtime::FormRuntime runtime({console, keyboard, sound, files, interrupts});
+    platform::HeadlessPlatform headless;
+    runtime::FormRuntime runtime(headless.platform());
     runtime::BindFormRuntime(&runtime);
     runtime::ReplyRecord record;
     runtime::SendCommand(record, "KEYB");  // the first call sets up the workspace

@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
-#include "platform/files.h"
-#include "platform/headless/headless_console.h"
-#include "platform/headless/recording_sound.h"
-#include "platform/headless/scripted_keyboard.h"
+#include "bench/bench_forms.h"
+#include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
 #include "runtime/channel/send_command.h"
 #include "runtime/screen/form_format.h"
@@ -23,75 +21,28 @@ namespace {
 
 using namespace wrench;
 
-constexpr int kWidth = 80;
-constexpr int kHeight = 24;
-constexpr int kFields = 20;
-
-// A full screen whose attribute changes every third cell, and 20 fields with
-// a help text each: about 4 KB.
-std::vector<std::uint8_t> FourKilobyteForm() {
-    std::vector<platform::ScreenCell> cells;
-    for (int i = 0; i < kWidth * kHeight; ++i)
-        cells.push_back({static_cast<std::uint8_t>('A' + i % 26),
-                         static_cast<std::uint8_t>(0x10 + (i / 3) % 7)});
-    std::vector<std::uint8_t> form(runtime::kFormReadLimit);
-    const runtime::ImageEncoding image = runtime::EncodeImage(
-        cells.data(), kWidth, kHeight, form.data() + 17, runtime::kFormReadLimit - 17);
-    runtime::FormHeader header;
-    header.type = 3;
-    header.width = kWidth;
-    header.height = kHeight;
-    header.imageExtent = static_cast<std::uint16_t>(17 + image.length);
-    runtime::EncodeFormHeader(header, form.data());
-    form.resize(static_cast<std::size_t>(runtime::EntriesOffset(header.imageExtent)), 0);
-    for (int f = 0; f < kFields; ++f) {
-        runtime::FieldEntry field;
-        const std::string name = "FIELD" + std::to_string(f);
-        std::copy(name.begin(), name.end(), field.name);
-        field.length = 20;
-        field.row = static_cast<std::uint8_t>(f + 2);
-        field.column = 10;
-        std::uint8_t entries[3 * runtime::kVariableEntryLength];
-        runtime::EncodeFieldEntry(field, entries);
-        runtime::EncodeHelpText("Help for this field", entries + runtime::kVariableEntryLength);
-        form.insert(form.end(), entries, entries + sizeof entries);
-    }
-    form.push_back(0);
-    return form;
-}
-
-std::vector<std::uint8_t> LibraryOf(const std::vector<std::uint8_t>& form) {
-    std::vector<std::uint8_t> library(48, 0);
-    std::copy(std::begin(runtime::kLibraryMagic), std::end(runtime::kLibraryMagic),
-              library.begin());
-    runtime::EncodeDirectoryEntry("BENCH.AID", 3, library.data() + runtime::kDirectoryStart);
-    library.insert(library.end(), form.begin(), form.end());
-    return library;
-}
+using bench::kFormFields;
+using bench::LibraryOf;
+using bench::WriteBytes;
+constexpr int kFields = kFormFields;
 
 void UseOfA4KilobyteFormFromTheOpenLibrary(benchmark::State& state) {
     char pattern[] = "/tmp/bench-use-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(pattern);
-    const std::vector<std::uint8_t> form = FourKilobyteForm();
-    const std::vector<std::uint8_t> library = LibraryOf(form);
-    std::FILE* file = std::fopen("BENCH.LBR", "wb");
-    std::fwrite(library.data(), 1, library.size(), file);
-    std::fclose(file);
+    const std::vector<std::uint8_t> form = bench::FullScreenForm();
+    const std::vector<std::uint8_t> library = LibraryOf(form, "BENCH.AID");
+    WriteBytes("BENCH.LBR", library);
 
-    platform::HeadlessConsole console;
-    platform::ScriptedKeyboard keyboard;
-    platform::RecordingSound sound;
-    platform::Interrupts interrupts;
-    platform::Files files(interrupts);
-    runtime::FormRuntime runtime({console, keyboard, sound, files, interrupts});
+    platform::HeadlessPlatform headless;
+    runtime::FormRuntime runtime(headless.platform());
     runtime::BindFormRuntime(&runtime);
     runtime::ReplyRecord record;
     runtime::SendCommand(record, "LIBRARY,BENCH.LBR,RC");
     runtime::SendCommand(record, "USE,BENCH.AID,RC");
     if (record.FileStatus != 0 || runtime.variables().block().entryCount() != 3 * kFields ||
-        console.cell(0, 0).character != 'A')
+        headless.console.cell(0, 0).character != 'A')
         state.SkipWithError("the form did not load");
 
     const std::size_t before = bench::AllocationCount();

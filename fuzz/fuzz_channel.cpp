@@ -7,10 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files.h"
-#include "platform/headless/headless_console.h"
-#include "platform/headless/recording_sound.h"
-#include "platform/headless/scripted_keyboard.h"
+#include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
 
 namespace {
@@ -34,12 +31,9 @@ class EndlessKeyboard final : public platform::Keyboard {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    platform::HeadlessConsole console;
-    EndlessKeyboard keyboard;
-    platform::RecordingSound sound;
-    platform::Interrupts interrupts;
-    platform::Files files(interrupts);
-    runtime::FormRuntime runtime({console, keyboard, sound, files, interrupts});
+    platform::BasicHeadlessPlatform<EndlessKeyboard> headless;
+    platform::Interrupts& interrupts = headless.interrupts;
+    runtime::FormRuntime runtime(headless.platform());
 
     // Requests are split at 0xFF so that one input can be a sequence.
     std::size_t start = 0;

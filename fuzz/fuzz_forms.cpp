@@ -15,9 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/headless/headless_console.h"
-#include "platform/headless/recording_sound.h"
+#include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
 
 namespace {
@@ -115,13 +113,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     EnterScratch();
     const int freeBefore = LowestFreeDescriptor();
-    platform::HeadlessConsole console;
-    EndlessKeyboard keyboard;
-    platform::RecordingSound sound;
-    platform::Interrupts interrupts;
-    platform::Files files(interrupts);
+    platform::BasicHeadlessPlatform<EndlessKeyboard> headless;
+    platform::Interrupts& interrupts = headless.interrupts;
     {
-        runtime::FormRuntime runtime({console, keyboard, sound, files, interrupts});
+        runtime::FormRuntime runtime(headless.platform());
         if (size > 0 && (data[0] & 1) != 0) Send(runtime, interrupts, "VERT");
 
         WriteFile(g_form.c_str(), data, size);

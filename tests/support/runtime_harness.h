@@ -8,10 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
-#include "platform/headless/headless_console.h"
-#include "platform/headless/recording_sound.h"
-#include "platform/headless/scripted_keyboard.h"
+#include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
 #include "runtime/channel/send_command.h"
 
@@ -48,9 +45,9 @@ inline std::string RowText(const platform::Console& console, int row) {
     return text;
 }
 
-class RuntimeHarness {
+class RuntimeHarness : public platform::HeadlessPlatform {
   public:
-    RuntimeHarness() : runtime_({console, keyboard, sound, files, interrupts}) {
+    RuntimeHarness() : runtime_(platform()) {
         runtime::BindFormRuntime(&runtime_);
         keyboard.onExhausted([](void*) { throw KeysRanOut(); }, nullptr);
     }
@@ -77,11 +74,6 @@ class RuntimeHarness {
 
     runtime::FormRuntime& runtime() { return runtime_; }
 
-    platform::HeadlessConsole console;
-    platform::ScriptedKeyboard keyboard;
-    platform::RecordingSound sound;
-    platform::Interrupts interrupts;
-    platform::Files files{interrupts};
     runtime::ReplyRecord record;
 
   private:
