@@ -13,41 +13,9 @@ check=$1
 terminal_type=$2
 keyecho=$3
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is missing: the terminal tests need it (scripts/ensure-packages.sh installs it)" >&2
-  exit 1
-fi
+source "$(dirname "$0")/tmux_common.sh"
 
-# A private server, whatever session this runs in.
-unset TMUX TMUX_PANE
-work=$(mktemp -d)
-failures=0
-
-# The server's socket lives in the test's own folder, so nothing outlives it.
-tm() { tmux -u -S "$work/tmux" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL ($terminal_type, $check): $*" >&2
-  failures=$((failures + 1))
-}
-
-# Polls for a condition (a command) for up to ten seconds.
-wait_for() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  return 1
-}
 log_has_more_than() { [ -f "$work/log" ] && [ "$(wc -l <"$work/log")" -gt "$1" ]; }
-file_exists() { [ -s "$1" ]; }
-log_lines() { if [ -f "$work/log" ]; then wc -l <"$work/log"; else echo 0; fi; }
 
 # Starts keyecho in the pane under a shell that afterwards records its exit
 # status and the terminal modes, then reads one byte typed at the shell's

@@ -17,42 +17,9 @@ formrun=$3
 forms=$4
 demo_script=${5:-}
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is missing: the terminal tests need it (scripts/ensure-packages.sh installs it)" >&2
-  exit 1
-fi
+source "$(dirname "$0")/tmux_common.sh"
 
-# A private server, whatever session this runs in, with its socket in the
-# work folder so that nothing of it outlives the test.
-unset TMUX TMUX_PANE
-work=$(mktemp -d)
-failures=0
-
-tm() { tmux -u -S "$work/tmux" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL ($terminal_type, $check): $*" >&2
-  failures=$((failures + 1))
-}
-
-# Polls for a condition (a command) for up to five seconds.
-wait_for() {
-  local i
-  for ((i = 0; i < 250; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.02
-  done
-  return 1
-}
-
-log_lines() { if [ -f "$work/log" ]; then wc -l <"$work/log"; else echo 0; fi; }
 log_has() { [ "$(log_lines)" -ge "$1" ]; }
-file_exists() { [ -s "$1" ]; }
 cursor() { tm display-message -p -t test '#{cursor_x},#{cursor_y}'; }
 pane_row() { tm capture-pane -p -t test | sed -n "$1p"; }
 
