@@ -14,15 +14,15 @@
 namespace {
 
 using namespace wrench;
-using fixture::FieldSpec;
+using fixture::FieldPlan;
 
-std::vector<FieldSpec> Fields() {
-    FieldSpec alpha;
+std::vector<FieldPlan> Fields() {
+    FieldPlan alpha;
     alpha.name = "ALPHA";
     alpha.length = 30;
     alpha.row = 5;
     alpha.column = 10;
-    FieldSpec price;
+    FieldPlan price;
     price.name = "PRICE";
     price.type = 'R';
     price.justification = 'R';

@@ -19,8 +19,8 @@ using namespace wrench;
 
 constexpr int kMostCharacters = 64;
 
-std::vector<fixture::FieldSpec> Fields() {
-    fixture::FieldSpec text;
+std::vector<fixture::FieldPlan> Fields() {
+    fixture::FieldPlan text;
     text.name = "TEXT";
     text.length = 80;
     text.row = 5;

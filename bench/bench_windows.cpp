@@ -29,7 +29,6 @@ using bench::WriteBytes;
 constexpr int kFields = kFormFields;
 constexpr int kDepth = 10;
 
-
 // fromLibrary: the form is a member of the open form library, as the
 // application keeps its forms; otherwise a file of its own.
 void OpenThenCloseAtDepthTen(benchmark::State& state, bool fromLibrary) {
@@ -38,7 +37,8 @@ void OpenThenCloseAtDepthTen(benchmark::State& state, bool fromLibrary) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(pattern);
     const std::vector<std::uint8_t> form = bench::FullScreenForm();
-    WriteBytes(fromLibrary ? "BENCH.LBR" : "WINDOW.AID", fromLibrary ? LibraryOf(form, "WINDOW.AID") : form);
+    WriteBytes(fromLibrary ? "BENCH.LBR" : "WINDOW.AID",
+               fromLibrary ? LibraryOf(form, "WINDOW.AID") : form);
 
     platform::HeadlessPlatform headless;
     runtime::FormRuntime runtime(headless.platform());

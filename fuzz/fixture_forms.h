@@ -33,7 +33,7 @@ inline constexpr std::uint8_t kFieldAttribute = 0x1F;
 
 // One field and everything the form stores about it. Number fields carry a
 // format; a real field's limits are texts, an integer field's are numbers.
-struct FieldSpec {
+struct FieldPlan {
     const char* name = "";
     char type = 'A';
     char justification = 'L';
@@ -69,7 +69,7 @@ struct FieldSpec {
 // The format as the number conversion sees it, built from the table rather
 // than read back from the form, so that a checker built on it also checks the
 // form's layout.
-inline runtime::NumberFormat FormatOf(const FieldSpec& field) {
+inline runtime::NumberFormat FormatOf(const FieldPlan& field) {
     runtime::NumberFormat format;
     format.signStyle = field.signStyle;
     format.thousandsSeparator = field.separator;
@@ -120,57 +120,57 @@ class EntryWriter {
     std::vector<std::uint8_t> bytes_;
 };
 
-inline void WriteOccurrences(const FieldSpec& spec, EntryWriter& out) {
-    const int count = static_cast<int>(spec.occurrences.size());
+inline void WriteOccurrences(const FieldPlan& plan, EntryWriter& out) {
+    const int count = static_cast<int>(plan.occurrences.size());
     for (int first = 0; first < count; first += runtime::kPairsPerPositionsEntry) {
         std::uint8_t* entry = out.next();
         entry[0] = static_cast<std::uint8_t>(runtime::EntryKind::Positions);
         for (int k = first; k < count && k < first + runtime::kPairsPerPositionsEntry; ++k)
             runtime::EncodePosition(entry, k - first,
-                                    spec.occurrences[static_cast<std::size_t>(k)]);
+                                    plan.occurrences[static_cast<std::size_t>(k)]);
     }
 }
 
-inline void WriteNumberFormat(const FieldSpec& spec, EntryWriter& out) {
+inline void WriteNumberFormat(const FieldPlan& plan, EntryWriter& out) {
     using runtime::EntryKind;
     runtime::NumberFormatEntry format;
-    format.signStyle = spec.signStyle;
-    format.separator = static_cast<std::uint8_t>(spec.separator);
-    format.integerDigits = spec.integerDigits;
-    format.decimals = spec.decimals;
-    format.minimumApplies = spec.hasMinimum;
-    format.maximumApplies = spec.hasMaximum;
-    if (spec.type != 'R') {
-        format.minimum = spec.integerMinimum;
-        format.maximum = spec.integerMaximum;
+    format.signStyle = plan.signStyle;
+    format.separator = static_cast<std::uint8_t>(plan.separator);
+    format.integerDigits = plan.integerDigits;
+    format.decimals = plan.decimals;
+    format.minimumApplies = plan.hasMinimum;
+    format.maximumApplies = plan.hasMaximum;
+    if (plan.type != 'R') {
+        format.minimum = plan.integerMinimum;
+        format.maximum = plan.integerMaximum;
     }
     runtime::EncodeNumberFormatEntry(format, out.next());
-    if (spec.type == 'R' && (spec.hasMinimum || spec.hasMaximum)) {
-        runtime::EncodeTextEntry(EntryKind::RealMaximum, spec.realMaximum, runtime::kLimitTextEnd,
+    if (plan.type == 'R' && (plan.hasMinimum || plan.hasMaximum)) {
+        runtime::EncodeTextEntry(EntryKind::RealMaximum, plan.realMaximum, runtime::kLimitTextEnd,
                                  out.next());
-        runtime::EncodeTextEntry(EntryKind::RealMinimum, spec.realMinimum, runtime::kLimitTextEnd,
+        runtime::EncodeTextEntry(EntryKind::RealMinimum, plan.realMinimum, runtime::kLimitTextEnd,
                                  out.next());
     }
 }
 
-inline void WriteField(const FieldSpec& spec, EntryWriter& out) {
+inline void WriteField(const FieldPlan& plan, EntryWriter& out) {
     runtime::FieldEntry field;
-    std::memcpy(field.name, spec.name, std::min<std::size_t>(std::strlen(spec.name), 10));
-    field.flags = spec.flags;
-    field.type = static_cast<std::uint8_t>(spec.type);
-    field.justification = static_cast<std::uint8_t>(spec.justification);
-    field.length = static_cast<std::uint8_t>(spec.length);
-    field.row = spec.isArray() ? runtime::kArrayMark : static_cast<std::uint8_t>(spec.row);
-    field.column = static_cast<std::uint8_t>(spec.isArray() ? spec.occurrenceCount() : spec.column);
+    std::memcpy(field.name, plan.name, std::min<std::size_t>(std::strlen(plan.name), 10));
+    field.flags = plan.flags;
+    field.type = static_cast<std::uint8_t>(plan.type);
+    field.justification = static_cast<std::uint8_t>(plan.justification);
+    field.length = static_cast<std::uint8_t>(plan.length);
+    field.row = plan.isArray() ? runtime::kArrayMark : static_cast<std::uint8_t>(plan.row);
+    field.column = static_cast<std::uint8_t>(plan.isArray() ? plan.occurrenceCount() : plan.column);
     runtime::EncodeFieldEntry(field, out.next());
-    WriteOccurrences(spec, out);
-    if (spec.numeric) {
-        WriteNumberFormat(spec, out);
-    } else if (spec.allowed != nullptr) {
-        runtime::EncodeTextEntry(runtime::EntryKind::AllowedChars, spec.allowed, 0, out.next());
+    WriteOccurrences(plan, out);
+    if (plan.numeric) {
+        WriteNumberFormat(plan, out);
+    } else if (plan.allowed != nullptr) {
+        runtime::EncodeTextEntry(runtime::EntryKind::AllowedChars, plan.allowed, 0, out.next());
     }
-    if (spec.help != nullptr) {
-        const std::string_view help(spec.help);
+    if (plan.help != nullptr) {
+        const std::string_view help(plan.help);
         runtime::EncodeHelpText(help,
                                 out.grow(runtime::HelpEntriesFor(static_cast<int>(help.size()))));
     }
@@ -182,8 +182,8 @@ class Picture {
   public:
     Picture() : cells_(kFormWidth * kFormHeight, {' ', kBackgroundAttribute}) {}
 
-    void paintFields(std::span<const FieldSpec> fields) {
-        for (const FieldSpec& f : fields) {
+    void paintFields(std::span<const FieldPlan> fields) {
+        for (const FieldPlan& f : fields) {
             for (int index = f.isArray() ? 1 : 0; index <= (f.isArray() ? f.occurrenceCount() : 0);
                  ++index) {
                 const int first = f.firstCell(index);
@@ -209,7 +209,7 @@ class Picture {
 // The form file: header, image, zeros up to the entries, the entries and the
 // end mark; checked the way formc checks what it writes.
 inline std::vector<std::uint8_t> BuildForm(const Picture& picture,
-                                           std::span<const FieldSpec> fields) {
+                                           std::span<const FieldPlan> fields) {
     constexpr int kHeader = 17;
     std::vector<std::uint8_t> form(runtime::kFormReadLimit, 0);
     const runtime::ImageEncoding image =
@@ -225,7 +225,7 @@ inline std::vector<std::uint8_t> BuildForm(const Picture& picture,
     form.resize(static_cast<std::size_t>(runtime::EntriesOffset(header.imageExtent)), 0);
 
     EntryWriter entries;
-    for (const FieldSpec& field : fields) WriteField(field, entries);
+    for (const FieldPlan& field : fields) WriteField(field, entries);
     form.insert(form.end(), entries.bytes().begin(), entries.bytes().end());
     form.push_back(0);
 
@@ -235,7 +235,7 @@ inline std::vector<std::uint8_t> BuildForm(const Picture& picture,
     return form;
 }
 
-inline std::vector<std::uint8_t> BuildForm(std::span<const FieldSpec> fields) {
+inline std::vector<std::uint8_t> BuildForm(std::span<const FieldPlan> fields) {
     Picture picture;
     picture.paintFields(fields);
     return BuildForm(picture, fields);

@@ -29,16 +29,16 @@
 namespace {
 
 using namespace wrench;
-using fixture::FieldSpec;
+using fixture::FieldPlan;
 using runtime::NumberKind;
 
 constexpr std::uint8_t kRequired = runtime::field_flag::kRequired;
 constexpr std::uint8_t kUpper = runtime::field_flag::kUpperCase;
 constexpr std::uint8_t kHidden = runtime::field_flag::kHidden;
 
-FieldSpec Text(const char* name, char type, char justification, int length, int row, int column,
+FieldPlan Text(const char* name, char type, char justification, int length, int row, int column,
                std::uint8_t flags = 0) {
-    FieldSpec f;
+    FieldPlan f;
     f.name = name;
     f.type = type;
     f.justification = justification;
@@ -49,9 +49,9 @@ FieldSpec Text(const char* name, char type, char justification, int length, int 
     return f;
 }
 
-FieldSpec Number(const char* name, char type, char justification, int length, int row, int column,
+FieldPlan Number(const char* name, char type, char justification, int length, int row, int column,
                  int signStyle, char separator, int integerDigits, int decimals) {
-    FieldSpec f = Text(name, type, justification, length, row, column);
+    FieldPlan f = Text(name, type, justification, length, row, column);
     f.numeric = true;
     f.signStyle = static_cast<std::uint8_t>(signStyle);
     f.separator = separator;
@@ -60,7 +60,7 @@ FieldSpec Number(const char* name, char type, char justification, int length, in
     return f;
 }
 
-FieldSpec IntegerLimits(FieldSpec f, int minimum, int maximum) {
+FieldPlan IntegerLimits(FieldPlan f, int minimum, int maximum) {
     f.hasMinimum = f.hasMaximum = true;
     f.integerMinimum = static_cast<std::int16_t>(minimum);
     f.integerMaximum = static_cast<std::int16_t>(maximum);
@@ -69,7 +69,7 @@ FieldSpec IntegerLimits(FieldSpec f, int minimum, int maximum) {
 
 // Real limits with no more decimals than the field shows: rounding the shown
 // value can then never carry it past a limit.
-FieldSpec RealLimits(FieldSpec f, const char* minimum, const char* maximum) {
+FieldPlan RealLimits(FieldPlan f, const char* minimum, const char* maximum) {
     f.hasMinimum = *minimum != 0;
     f.hasMaximum = *maximum != 0;
     f.realMinimum = minimum;
@@ -77,17 +77,17 @@ FieldSpec RealLimits(FieldSpec f, const char* minimum, const char* maximum) {
     return f;
 }
 
-FieldSpec Listed(FieldSpec f, const char* allowed) {
+FieldPlan Listed(FieldPlan f, const char* allowed) {
     f.allowed = allowed;
     return f;
 }
 
-FieldSpec Array(FieldSpec f, std::vector<runtime::PositionPair> occurrences) {
+FieldPlan Array(FieldPlan f, std::vector<runtime::PositionPair> occurrences) {
     f.occurrences = std::move(occurrences);
     return f;
 }
 
-std::vector<FieldSpec> Fields() {
+std::vector<FieldPlan> Fields() {
     return {
         Text("ALPHAL", 'A', 'L', 30, 2, 1),
         Text("ALPHAC", 'A', 'C', 12, 2, 40, kUpper),
@@ -128,7 +128,7 @@ struct Target {
 };
 
 struct Fixture {
-    std::vector<FieldSpec> fields = Fields();
+    std::vector<FieldPlan> fields = Fields();
     std::vector<Target> targets;
     fixture::FixtureDirectory directory{"WRENCH-FUZZ-DISPLAY"};
 
@@ -156,10 +156,10 @@ void Require(bool condition, int line = __builtin_LINE()) {
     std::abort();
 }
 
-bool IsNumber(const FieldSpec& f) {
+bool IsNumber(const FieldPlan& f) {
     return f.type == 'I' || f.type == 'R';
 }
-NumberKind KindOf(const FieldSpec& f) {
+NumberKind KindOf(const FieldPlan& f) {
     return f.type == 'I' ? NumberKind::Integer : NumberKind::Real;
 }
 char Upper(char c) {
@@ -173,7 +173,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // A text placed in the field's cells by its justification letter.
-std::string Justified(const FieldSpec& f, std::string_view text) {
+std::string Justified(const FieldPlan& f, std::string_view text) {
     const int n = std::min<int>(static_cast<int>(text.size()), f.length);
     int start = 0;
     if (f.justification == 'C') {
@@ -189,7 +189,7 @@ std::string Justified(const FieldSpec& f, std::string_view text) {
 // The number text in a numeric field's cells as the field is read back: a
 // sign behind the number moves in front of it, wherever the justification
 // put it; then blanks and the field's own separator go.
-void Gather(const FieldSpec& f, char (&edit)[runtime::kEditBufferSize]) {
+void Gather(const FieldPlan& f, char (&edit)[runtime::kEditBufferSize]) {
     std::string text(edit, static_cast<std::size_t>(f.length));
     const std::size_t last = text.find_last_not_of(' ');
     if (last == std::string::npos) return;
@@ -216,7 +216,7 @@ struct ExpectedDisplay {
     bool shownExactly = false;
 };
 
-ExpectedDisplay ExpectDisplay(const FieldSpec& f, std::string_view value) {
+ExpectedDisplay ExpectDisplay(const FieldPlan& f, std::string_view value) {
     ExpectedDisplay expected;
     if (f.justification != 'F') {
         const std::size_t first = value.find_first_not_of(' ');
@@ -258,7 +258,7 @@ ExpectedDisplay ExpectDisplay(const FieldSpec& f, std::string_view value) {
 
 // The reply "recover" must give for a field showing cells: status "0", the
 // type letter and the value, or "00" when it is refused.
-std::string ExpectRecover(const FieldSpec& f, const std::string& cells, std::string* numberValue) {
+std::string ExpectRecover(const FieldPlan& f, const std::string& cells, std::string* numberValue) {
     char edit[runtime::kEditBufferSize];
     std::fill(std::begin(edit), std::end(edit), ' ');
     std::copy(cells.begin(), cells.end(), edit);
@@ -295,13 +295,13 @@ std::string ExpectRecover(const FieldSpec& f, const std::string& cells, std::str
     return "0A" + Justified(f, value) + "\r";
 }
 
-std::string Reference(const FieldSpec& f, int index) {
+std::string Reference(const FieldPlan& f, int index) {
     std::string reference = f.name;
     if (index != 0) reference += "," + std::to_string(index);
     return reference;
 }
 
-std::string CellsOf(const platform::HeadlessConsole& console, const FieldSpec& f, int index,
+std::string CellsOf(const platform::HeadlessConsole& console, const FieldPlan& f, int index,
                     bool& attributesKept) {
     std::string text;
     attributesKept = true;
@@ -338,7 +338,7 @@ struct Session {
     }
 };
 
-void CheckRecover(Session& session, const FieldSpec& f, int index, const std::string& shown,
+void CheckRecover(Session& session, const FieldPlan& f, int index, const std::string& shown,
                   const ExpectedDisplay* accepted) {
     std::string number;
     const std::string expected = ExpectRecover(f, shown, &number);
@@ -355,7 +355,7 @@ void CheckRecover(Session& session, const FieldSpec& f, int index, const std::st
 }
 
 void DisplayAndRecover(Session& session, const Target& target, std::string_view value) {
-    const FieldSpec& f = g_fixture->fields[static_cast<std::size_t>(target.field)];
+    const FieldPlan& f = g_fixture->fields[static_cast<std::size_t>(target.field)];
     const std::string request = "DISPLAY," + Reference(f, target.index) + ",=";
     // The whole request must fit the command line with its end mark.
     value = value.substr(0, runtime::kMaxRequestLength - request.size());

@@ -36,13 +36,13 @@
 namespace {
 
 using namespace wrench;
-using fixture::FieldSpec;
+using fixture::FieldPlan;
 
 namespace flag = runtime::field_flag;
 
-FieldSpec Field(const char* name, char type, char justification, int length, int row, int column,
+FieldPlan Field(const char* name, char type, char justification, int length, int row, int column,
                 std::uint8_t flags = 0) {
-    FieldSpec f;
+    FieldPlan f;
     f.name = name;
     f.type = type;
     f.justification = justification;
@@ -53,7 +53,7 @@ FieldSpec Field(const char* name, char type, char justification, int length, int
     return f;
 }
 
-FieldSpec Number(FieldSpec f, int signStyle, char separator, int integerDigits, int decimals) {
+FieldPlan Number(FieldPlan f, int signStyle, char separator, int integerDigits, int decimals) {
     f.numeric = true;
     f.signStyle = static_cast<std::uint8_t>(signStyle);
     f.separator = separator;
@@ -62,25 +62,25 @@ FieldSpec Number(FieldSpec f, int signStyle, char separator, int integerDigits, 
     return f;
 }
 
-FieldSpec WithHelp(FieldSpec f, const char* help) {
+FieldPlan WithHelp(FieldPlan f, const char* help) {
     f.help = help;
     return f;
 }
 
-std::vector<FieldSpec> Fields() {
-    FieldSpec code = Field("CODE", 'C', 'L', 4, 3, 40, flag::kUpperCase);
+std::vector<FieldPlan> Fields() {
+    FieldPlan code = Field("CODE", 'C', 'L', 4, 3, 40, flag::kUpperCase);
     code.allowed = "\x8E\xA5-";
-    FieldSpec count = Number(Field("COUNT", 'I', 'R', 5, 5, 10), 0, 0, 4, 0);
+    FieldPlan count = Number(Field("COUNT", 'I', 'R', 5, 5, 10), 0, 0, 4, 0);
     count.hasMinimum = count.hasMaximum = true;
     count.integerMinimum = 0;
     count.integerMaximum = 9999;
     // Limits with no more decimals than the field shows: a value that passed
     // them still passes once it is rounded for showing.
-    FieldSpec price = Number(Field("PRICE", 'R', 'R', 13, 5, 40), 3, ',', 7, 2);
+    FieldPlan price = Number(Field("PRICE", 'R', 'R', 13, 5, 40), 3, ',', 7, 2);
     price.hasMinimum = price.hasMaximum = true;
     price.realMinimum = "-500";
     price.realMaximum = "9999999.99";
-    FieldSpec items = Field("ITEMS", 'A', 'L', 10, 0, 0, flag::kUpperCase);
+    FieldPlan items = Field("ITEMS", 'A', 'L', 10, 0, 0, flag::kUpperCase);
     items.occurrences = {{13, 10}, {14, 10}, {15, 10}};
     return {
         WithHelp(Field("NAME", 'A', 'L', 20, 3, 10, flag::kRequired | flag::kUpperCase),
@@ -160,7 +160,7 @@ class FuzzKeyboard final : public platform::Keyboard {
 };
 
 struct Fixture {
-    std::vector<FieldSpec> fields = Fields();
+    std::vector<FieldPlan> fields = Fields();
     fixture::FixtureDirectory directory{"WRENCH-FUZZ-SCREEN"};
     Fixture() { directory.write("SCREEN.AID", fixture::BuildForm(fields)); }
 };
@@ -186,7 +186,7 @@ bool IsSmallLetter(char c) {
 
 // What the line editor lets the user type into a field of this type, and
 // what a converted value shows there.
-bool CellAllowed(const FieldSpec& f, char c) {
+bool CellAllowed(const FieldPlan& f, char c) {
     const auto u = static_cast<std::uint8_t>(c);
     if ((f.flags & flag::kUpperCase) != 0 && IsSmallLetter(c)) return false;
     if ((f.flags & flag::kHidden) != 0) return c == 'X' || c == ' ';
@@ -223,7 +223,7 @@ bool IsValidDate(std::string_view cells) {
 }
 
 // The number in a numeric field's cells as the field is read back.
-std::string Gathered(const FieldSpec& f, std::string text) {
+std::string Gathered(const FieldPlan& f, std::string text) {
     std::string gathered;
     const std::size_t last = text.find_last_not_of(' ');
     if (last != std::string::npos && (text[last] == '+' || text[last] == '-')) {
@@ -255,7 +255,7 @@ struct Session {
         return reply;
     }
 
-    bool enabled(const FieldSpec& f) {
+    bool enabled(const FieldPlan& f) {
         char name[runtime::kFieldNameLength];
         std::fill(std::begin(name), std::end(name), ' ');
         std::copy(f.name, f.name + std::strlen(f.name), name);
@@ -264,7 +264,7 @@ struct Session {
         return (runtime.variables().table()[entry].data()[11] & flag::kEnabled) != 0;
     }
 
-    std::string cells(const FieldSpec& f, int index) const {
+    std::string cells(const FieldPlan& f, int index) const {
         std::string text;
         const int first = f.firstCell(index);
         for (int i = 0; i < f.length; ++i)
@@ -274,7 +274,7 @@ struct Session {
 };
 
 // One field after a passed final validation.
-void CheckField(Session& session, const FieldSpec& f, int index) {
+void CheckField(Session& session, const FieldPlan& f, int index) {
     const std::string shown = session.cells(f, index);
     for (char c : shown) Require(CellAllowed(f, c));
     const bool blank = shown.find_first_not_of(' ') == std::string::npos;
@@ -305,7 +305,7 @@ void CheckField(Session& session, const FieldSpec& f, int index) {
 }
 
 void CheckEveryField(Session& session) {
-    for (const FieldSpec& f : g_fixture->fields) {
+    for (const FieldPlan& f : g_fixture->fields) {
         if (!session.enabled(f)) continue;
         if (!f.isArray()) {
             CheckField(session, f, 0);
@@ -327,7 +327,7 @@ bool KnownEnd(std::string_view name) {
 // runs; the keys it reads are the round's.
 void Round(Session& session, std::uint8_t option) {
     session.send((option & 0x04) != 0 ? "VERT" : "VERT,N");
-    const FieldSpec& named = g_fixture->fields[(option >> 5) % g_fixture->fields.size()];
+    const FieldPlan& named = g_fixture->fields[(option >> 5) % g_fixture->fields.size()];
     std::string reference = named.name;
     if (named.isArray()) reference += ",1";
     switch ((option >> 3) & 0x03) {

@@ -85,7 +85,7 @@ void WriteFixture(const std::string& name, const std::vector<std::uint8_t>& byte
     g_fixtures.insert(name);
 }
 
-struct FieldSpec {
+struct FieldPlan {
     const char* name;
     int row, column, length;
     const char* help;
@@ -94,7 +94,7 @@ struct FieldSpec {
 // A form of width x height at (row, column) from 1; items > 0 puts that many
 // menu items, one a row, between character-0 markers.
 std::vector<std::uint8_t> Form(int type, int row, int column, int width, int height, int items,
-                               const std::vector<FieldSpec>& fields, int extraEntries = 0) {
+                               const std::vector<FieldPlan>& fields, int extraEntries = 0) {
     std::vector<platform::ScreenCell> cells;
     for (int r = 0; r < height; ++r) {
         for (int c = 0; c < width; ++c) {
@@ -132,13 +132,13 @@ std::vector<std::uint8_t> Form(int type, int row, int column, int width, int hei
         }
         form.insert(form.end(), entries, entries + count * runtime::kVariableEntryLength);
     };
-    for (const FieldSpec& spec : fields) {
+    for (const FieldPlan& plan : fields) {
         runtime::FieldEntry field;
-        std::memcpy(field.name, spec.name, std::strlen(spec.name));
-        field.row = static_cast<std::uint8_t>(spec.row);
-        field.column = static_cast<std::uint8_t>(spec.column);
-        field.length = static_cast<std::uint8_t>(spec.length);
-        add(field, spec.help);
+        std::memcpy(field.name, plan.name, std::strlen(plan.name));
+        field.row = static_cast<std::uint8_t>(plan.row);
+        field.column = static_cast<std::uint8_t>(plan.column);
+        field.length = static_cast<std::uint8_t>(plan.length);
+        add(field, plan.help);
     }
     for (int i = 0; i < extraEntries; ++i) {
         runtime::FieldEntry field;
@@ -159,9 +159,9 @@ std::vector<std::uint8_t> LibraryOf(const char* member, const std::vector<std::u
 }
 
 void WriteFixtures() {
-    const std::vector<FieldSpec> baseFields = {
+    const std::vector<FieldPlan> baseFields = {
         {"NAME", 3, 20, 20, "The name"}, {"CITY", 4, 20, 15, "*"}, {"CODE", 5, 20, 5, nullptr}};
-    const std::vector<FieldSpec> windowFields = {{"WNAME", 7, 25, 10, "A window field"},
+    const std::vector<FieldPlan> windowFields = {{"WNAME", 7, 25, 10, "A window field"},
                                                  {"WCODE", 8, 25, 4, nullptr}};
     WriteFixture("BASE.AID", Form(3, 1, 1, 80, 24, 6, baseFields));
     const std::vector<std::uint8_t> window = Form(3, 5, 20, 30, 8, 4, windowFields);
