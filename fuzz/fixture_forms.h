@@ -66,6 +66,30 @@ struct FieldPlan {
     }
 };
 
+// A field of the given shape, and the same field with a number format.
+inline FieldPlan Field(const char* name, char type, char justification, int length, int row,
+                       int column, std::uint8_t flags = 0) {
+    FieldPlan f;
+    f.name = name;
+    f.type = type;
+    f.justification = justification;
+    f.length = length;
+    f.row = row;
+    f.column = column;
+    f.flags = flags;
+    return f;
+}
+
+inline FieldPlan Number(FieldPlan f, int signStyle, char separator, int integerDigits,
+                        int decimals) {
+    f.numeric = true;
+    f.signStyle = static_cast<std::uint8_t>(signStyle);
+    f.separator = separator;
+    f.integerDigits = static_cast<std::uint8_t>(integerDigits);
+    f.decimals = static_cast<std::uint8_t>(decimals);
+    return f;
+}
+
 // The format as the number conversion sees it, built from the table rather
 // than read back from the form, so that a checker built on it also checks the
 // form's layout.

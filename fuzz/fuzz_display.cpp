@@ -38,26 +38,13 @@ constexpr std::uint8_t kHidden = runtime::field_flag::kHidden;
 
 FieldPlan Text(const char* name, char type, char justification, int length, int row, int column,
                std::uint8_t flags = 0) {
-    FieldPlan f;
-    f.name = name;
-    f.type = type;
-    f.justification = justification;
-    f.length = length;
-    f.row = row;
-    f.column = column;
-    f.flags = flags;
-    return f;
+    return fixture::Field(name, type, justification, length, row, column, flags);
 }
 
 FieldPlan Number(const char* name, char type, char justification, int length, int row, int column,
                  int signStyle, char separator, int integerDigits, int decimals) {
-    FieldPlan f = Text(name, type, justification, length, row, column);
-    f.numeric = true;
-    f.signStyle = static_cast<std::uint8_t>(signStyle);
-    f.separator = separator;
-    f.integerDigits = static_cast<std::uint8_t>(integerDigits);
-    f.decimals = static_cast<std::uint8_t>(decimals);
-    return f;
+    return fixture::Number(fixture::Field(name, type, justification, length, row, column),
+                           signStyle, separator, integerDigits, decimals);
 }
 
 FieldPlan IntegerLimits(FieldPlan f, int minimum, int maximum) {

@@ -40,27 +40,8 @@ using fixture::FieldPlan;
 
 namespace flag = runtime::field_flag;
 
-FieldPlan Field(const char* name, char type, char justification, int length, int row, int column,
-                std::uint8_t flags = 0) {
-    FieldPlan f;
-    f.name = name;
-    f.type = type;
-    f.justification = justification;
-    f.length = length;
-    f.row = row;
-    f.column = column;
-    f.flags = flags;
-    return f;
-}
-
-FieldPlan Number(FieldPlan f, int signStyle, char separator, int integerDigits, int decimals) {
-    f.numeric = true;
-    f.signStyle = static_cast<std::uint8_t>(signStyle);
-    f.separator = separator;
-    f.integerDigits = static_cast<std::uint8_t>(integerDigits);
-    f.decimals = static_cast<std::uint8_t>(decimals);
-    return f;
-}
+using fixture::Field;
+using fixture::Number;
 
 FieldPlan WithHelp(FieldPlan f, const char* help) {
     f.help = help;
