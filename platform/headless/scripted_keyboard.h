@@ -35,9 +35,8 @@ class ScriptedKeyboard final : public Keyboard {
     explicit ScriptedKeyboard(std::vector<KeyScriptEntry> entries) : entries_(std::move(entries)) {}
 
     // Replaces the remaining keys (parsed from keys-file text). Returns false
-    // with the parse error.
+    // with the parse error. The action for used-up keys stays as it was.
     bool load(std::string_view text, std::string& error);
-    // Keeps the exhausted action across loads.
 
     RawKey readKey() override;
     bool keyAvailable() override;

@@ -54,7 +54,6 @@ void FormRuntime::execute(std::uint8_t* buffer, std::size_t size) {
 
 void FormRuntime::runInFrame() {
     device_.detectScreen();
-    commandRunning_ = true;
     device_.installCommandHandlers();
     state_.resetForCommand();
     endKeysInForce_ = &exitKeys_;
@@ -73,7 +72,6 @@ void FormRuntime::runInFrame() {
     }
 
     device_.removeCommandHandlers();
-    commandRunning_ = false;
     device_.restoreCursor();
 }
 

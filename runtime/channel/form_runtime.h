@@ -90,7 +90,6 @@ class FormRuntime {
     FormInput formInput_{{state_, device_, input_, fieldValues_, variables_, exitKeys_}};
     platform::ScreenCell snapshot_[platform::kMaxCells];
     bool setUpDone_ = false;
-    bool commandRunning_ = false;
 };
 
 // The process's runtime behind the single entry point; main binds it once.
