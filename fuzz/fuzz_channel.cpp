@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/endless_keyboard.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
 
@@ -14,19 +15,7 @@ namespace {
 
 using namespace wrench;
 
-// Keys never run out: every error display is acknowledged by the next key.
-class EndlessKeyboard final : public platform::Keyboard {
-  public:
-    platform::RawKey readKey() override {
-        ++reads_;
-        return {platform::RawKey::Kind::Key,
-                {(reads_ % 7 == 0) ? std::uint8_t{0x1B} : std::uint8_t{'x'}, 0x2D}};
-    }
-    bool keyAvailable() override { return false; }
-
-  private:
-    unsigned reads_ = 0;
-};
+using EndlessKeyboard = fuzzing::EndlessKeyboard<7>;
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/endless_keyboard.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
 
@@ -22,20 +23,7 @@ namespace {
 
 using namespace wrench;
 
-// Keys never run out: every error display is acknowledged by the next key,
-// and now and then it is Esc (the drive-not-ready prompt gives up then).
-class EndlessKeyboard final : public platform::Keyboard {
-  public:
-    platform::RawKey readKey() override {
-        ++reads_;
-        return {platform::RawKey::Kind::Key,
-                {(reads_ % 5 == 0) ? std::uint8_t{0x1B} : std::uint8_t{'x'}, 0x2D}};
-    }
-    bool keyAvailable() override { return false; }
-
-  private:
-    unsigned reads_ = 0;
-};
+using EndlessKeyboard = fuzzing::EndlessKeyboard<5>;
 
 void WriteFile(const char* name, const std::uint8_t* data, std::size_t size) {
     std::FILE* file = std::fopen(name, "wb");
