@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,6 +46,23 @@ inline std::string RowText(const platform::Console& console, int row) {
     return text;
 }
 
+// A keyboard that lets a test look at the screen each time the runtime waits
+// for a key, then answers with the same key.
+class LookingKeyboard final : public platform::Keyboard {
+  public:
+    LookingKeyboard(std::function<void()> look, platform::KeyEvent answer)
+        : look_(std::move(look)), answer_(answer) {}
+    platform::RawKey readKey() override {
+        look_();
+        return {platform::RawKey::Kind::Key, answer_};
+    }
+    bool keyAvailable() override { return false; }
+
+  private:
+    std::function<void()> look_;
+    platform::KeyEvent answer_;
+};
+
 class RuntimeHarness : public platform::HeadlessPlatform {
   public:
     RuntimeHarness() : runtime_(platform()) {
@@ -71,6 +89,13 @@ class RuntimeHarness : public platform::HeadlessPlatform {
 
     // The characters of one row (from 0), character 0 shown as '\0'.
     std::string rowText(int row) const { return RowText(console, row); }
+
+    // Runs one request on a fresh runtime over this console that reads its
+    // keys from keys instead.
+    std::string rawReplyWith(platform::Keyboard& keys, std::string_view request) {
+        runtime::FormRuntime other({console, keys, sound, files, interrupts});
+        return ExecuteRaw(other, request);
+    }
 
     runtime::FormRuntime& runtime() { return runtime_; }
 

@@ -47,55 +47,29 @@ TEST(Channel, UnknownKeywordShowsTheComposedErrorLineUntilAKey) {
 
 TEST(Channel, ErrorLineIsMessageFrameAndFoldedCommandCentredInAttribute70) {
     RuntimeHarness h;
-    struct Seen : platform::Keyboard {
-        RuntimeHarness* h;
-        std::string row;
-        int attribute = -1;
-        platform::RawKey readKey() override {
-            row = h->rowText(24);
-            attribute = h->console.cell(24, 0).attribute;
-            return {platform::RawKey::Kind::Key, {'x', 0x2D}};
-        }
-        bool keyAvailable() override { return false; }
-    } seen;
-    seen.h = &h;
-    platform::Interrupts interrupts;
-    platform::Files files(interrupts);
-    runtime::FormRuntime runtime({h.console, seen, h.sound, files, interrupts});
-    std::uint8_t buffer[110] = {'d', 'i', 's', ',', 'a', 'b', 'c', runtime::kEndMark};
-    runtime.execute(buffer, sizeof buffer);
+    std::string row;
+    int attribute = -1;
+    testing::LookingKeyboard seen(
+        [&] {
+            row = h.rowText(24);
+            attribute = h.console.cell(24, 0).attribute;
+        },
+        {'x', 0x2D});
+    h.rawReplyWith(seen, "dis,abc");
 
     const std::string line =
         "UNDEFINED FUNCTION \xCD\x10"
         "DIS,abc\x11\xCD";
     const int start = 1 + (79 - static_cast<int>(line.size())) / 2;
-    EXPECT_EQ(seen.row,
-              std::string(start, ' ') + line + std::string(80 - start - line.size(), ' '));
-    EXPECT_EQ(seen.attribute, 0x70);
+    EXPECT_EQ(row, std::string(start, ' ') + line + std::string(80 - start - line.size(), ' '));
+    EXPECT_EQ(attribute, 0x70);
 }
 
 TEST(Channel, ErrorLineIsCutAt79Characters) {
     RuntimeHarness h;
     std::string seenRow;
-    struct Seen : platform::Keyboard {
-        std::string* row;
-        RuntimeHarness* h;
-        platform::RawKey readKey() override {
-            *row = h->rowText(24);
-            return {platform::RawKey::Kind::Key, {'x', 0x2D}};
-        }
-        bool keyAvailable() override { return false; }
-    } seen;
-    seen.row = &seenRow;
-    seen.h = &h;
-    platform::Interrupts interrupts;
-    platform::Files files(interrupts);
-    runtime::FormRuntime runtime({h.console, seen, h.sound, files, interrupts});
-    std::string request = "NOPE," + std::string(90, 'q');
-    std::uint8_t buffer[110] = {};
-    std::copy(request.begin(), request.end(), buffer);
-    buffer[request.size()] = runtime::kEndMark;
-    runtime.execute(buffer, sizeof buffer);
+    testing::LookingKeyboard seen([&] { seenRow = h.rowText(24); }, {'x', 0x2D});
+    h.rawReplyWith(seen, "NOPE," + std::string(90, 'q'));
     // Column 0 stays blank; the closing frame characters fall off the end.
     EXPECT_EQ(seenRow[0], ' ');
     EXPECT_EQ(seenRow.substr(1, 21), "UNDEFINED FUNCTION \xCD\x10");

@@ -79,26 +79,16 @@ TEST(Menu, HighlightShowsArrowsWhileWaitingAndLeavesTheChoiceMarked) {
     RuntimeHarness h;
     FiveItems(h);
     std::string shown;
-    struct Look : platform::Keyboard {
-        RuntimeHarness* h;
-        std::string* shown;
-        platform::RawKey readKey() override {
-            const ScreenCell open = h->console.cell(4, 10), text = h->console.cell(4, 11),
-                             close = h->console.cell(4, 19);
-            *shown = std::to_string(open.character) + "/" + std::to_string(open.attribute) + " " +
-                     std::to_string(text.attribute) + " " + std::to_string(close.character) + "/" +
-                     std::to_string(close.attribute);
-            return {platform::RawKey::Kind::Key, {0x0D, 0x1C}};
-        }
-        bool keyAvailable() override { return false; }
-    } look;
-    look.h = &h;
-    look.shown = &shown;
-    platform::Interrupts interrupts;
-    platform::Files files(interrupts);
-    runtime::FormRuntime runtime({h.console, look, h.sound, files, interrupts});
-    std::uint8_t buffer[110] = {'M', 'E', 'N', 'U', ',', '2', runtime::kEndMark};
-    runtime.execute(buffer, sizeof buffer);
+    testing::LookingKeyboard look(
+        [&] {
+            const ScreenCell open = h.console.cell(4, 10), text = h.console.cell(4, 11),
+                             close = h.console.cell(4, 19);
+            shown = std::to_string(open.character) + "/" + std::to_string(open.attribute) + " " +
+                    std::to_string(text.attribute) + " " + std::to_string(close.character) + "/" +
+                    std::to_string(close.attribute);
+        },
+        {0x0D, 0x1C});
+    h.rawReplyWith(look, "MENU,2");
     EXPECT_EQ(shown, "16/240 112 17/240");
     // Chosen and marked: the markers stay character 0, the text highlighted.
     EXPECT_EQ(h.console.cell(4, 10), (ScreenCell{0, 0xF0}));
