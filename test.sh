@@ -16,16 +16,20 @@ ctest --preset debug -j "$jobs"
 echo "== fuzz smoke runs"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
+# Each target works in a folder of its own under build/fuzz, so the files the
+# commands write (window save files) and any crash reproducer stay there.
 for target in build/fuzz/bin/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
-  corpus="build/fuzz/corpus-$name"
-  mkdir -p "$corpus"
-  seeds="fuzz/seeds/${name#fuzz_}"
+  binary="$PWD/$target"
+  work="$PWD/build/fuzz/work-$name"
+  corpus="$PWD/build/fuzz/corpus-$name"
+  mkdir -p "$work" "$corpus"
+  seeds="$PWD/fuzz/seeds/${name#fuzz_}"
   [ -d "$seeds" ] || seeds=""
-  echo "-- $name"
-  "$target" -max_total_time="${WRENCH_FUZZ_SECONDS:-20}" -timeout=10 -print_final_stats=0 \
-    "$corpus" $seeds 2>&1 | tail -n 2
+  echo "-- $name (reproducers, if any, in $work)"
+  (cd "$work" && "$binary" -max_total_time="${WRENCH_FUZZ_SECONDS:-20}" -timeout=10 \
+    -print_final_stats=0 "$corpus" $seeds 2>&1 | tail -n 2)
 done
 
 echo "== benchmarks (release build)"

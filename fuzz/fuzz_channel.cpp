@@ -15,7 +15,8 @@ namespace {
 
 using namespace wrench;
 
-using EndlessKeyboard = fuzzing::EndlessKeyboard<7>;
+// Enter now and then: a menu found on the screen waits for it.
+using EndlessKeyboard = fuzzing::EndlessKeyboard<7, 11>;
 
 }  // namespace
 
