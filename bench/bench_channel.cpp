@@ -4,7 +4,8 @@
 #include "bench/allocation_counter.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
-#include "runtime/channel/send_command.h"
+#include "runtime/client/runtime_session.h"
+#include "runtime/client/send_command.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using namespace wrench;
 void SendCommandRoundTripOfKeyb(benchmark::State& state) {
     platform::HeadlessPlatform headless;
     runtime::FormRuntime runtime(headless.platform());
-    runtime::BindFormRuntime(&runtime);
+    runtime::RuntimeBinding binding(runtime);
     runtime::ReplyRecord record;
     runtime::SendCommand(record, "KEYB");  // the first call sets up the workspace
 
@@ -23,7 +24,6 @@ void SendCommandRoundTripOfKeyb(benchmark::State& state) {
         benchmark::DoNotOptimize(record.CommandBuffer[0]);
     }
     state.counters["allocations"] = static_cast<double>(bench::AllocationCount() - before);
-    runtime::BindFormRuntime(nullptr);
 }
 BENCHMARK(SendCommandRoundTripOfKeyb);
 

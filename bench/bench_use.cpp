@@ -14,7 +14,8 @@
 #include "bench/bench_forms.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
-#include "runtime/channel/send_command.h"
+#include "runtime/client/runtime_session.h"
+#include "runtime/client/send_command.h"
 #include "runtime/screen/form_format.h"
 
 namespace {
@@ -37,7 +38,7 @@ void UseOfA4KilobyteFormFromTheOpenLibrary(benchmark::State& state) {
 
     platform::HeadlessPlatform headless;
     runtime::FormRuntime runtime(headless.platform());
-    runtime::BindFormRuntime(&runtime);
+    runtime::RuntimeBinding binding(runtime);
     runtime::ReplyRecord record;
     runtime::SendCommand(record, "LIBRARY,BENCH.LBR,RC");
     runtime::SendCommand(record, "USE,BENCH.AID,RC");
@@ -52,7 +53,6 @@ void UseOfA4KilobyteFormFromTheOpenLibrary(benchmark::State& state) {
     }
     state.counters["allocations"] = static_cast<double>(bench::AllocationCount() - before);
     state.counters["form_bytes"] = static_cast<double>(form.size());
-    runtime::BindFormRuntime(nullptr);
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(pattern);
 }

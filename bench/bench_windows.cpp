@@ -16,7 +16,8 @@
 #include "bench/bench_forms.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
-#include "runtime/channel/send_command.h"
+#include "runtime/client/runtime_session.h"
+#include "runtime/client/send_command.h"
 #include "runtime/screen/form_format.h"
 
 namespace {
@@ -42,7 +43,7 @@ void OpenThenCloseAtDepthTen(benchmark::State& state, bool fromLibrary) {
 
     platform::HeadlessPlatform headless;
     runtime::FormRuntime runtime(headless.platform());
-    runtime::BindFormRuntime(&runtime);
+    runtime::RuntimeBinding binding(runtime);
     runtime::ReplyRecord record;
     if (fromLibrary) runtime::SendCommand(record, "LIBRARY,BENCH.LBR,RC");
     runtime::SendCommand(record, "USE,WINDOW.AID,RC");
@@ -61,7 +62,6 @@ void OpenThenCloseAtDepthTen(benchmark::State& state, bool fromLibrary) {
     state.counters["allocations"] = static_cast<double>(bench::AllocationCount() - before);
     if (runtime.windows().levels() != kDepth || headless.sound.count(platform::Tone::Chirp) != 0)
         state.SkipWithError("a window command failed");
-    runtime::BindFormRuntime(nullptr);
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(pattern);
 }

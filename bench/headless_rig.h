@@ -13,7 +13,8 @@
 #include "platform/headless/recording_sound.h"
 #include "platform/keyboard.h"
 #include "runtime/channel/form_runtime.h"
-#include "runtime/channel/send_command.h"
+#include "runtime/client/runtime_session.h"
+#include "runtime/client/send_command.h"
 
 namespace wrench::bench {
 
@@ -50,11 +51,9 @@ class HeadlessRig {
   public:
     // Loads the form by "USE"; loaded() tells whether it did.
     explicit HeadlessRig(const std::vector<std::uint8_t>& form) {
-        runtime::BindFormRuntime(&runtime_);
         directory_.write("BENCH.AID", form);
         loaded_ = fixture::UseForm(runtime_, directory_, "BENCH.AID");
     }
-    ~HeadlessRig() { runtime::BindFormRuntime(nullptr); }
     HeadlessRig(const HeadlessRig&) = delete;
     HeadlessRig& operator=(const HeadlessRig&) = delete;
 
@@ -71,6 +70,7 @@ class HeadlessRig {
   private:
     fixture::FixtureDirectory directory_{"WRENCH-BENCH"};
     runtime::FormRuntime runtime_{{console, keyboard, sound, files, interrupts}};
+    runtime::RuntimeBinding binding_{runtime_};
     bool loaded_ = false;
 };
 

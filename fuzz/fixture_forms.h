@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "runtime/channel/command_state.h"
+#include "runtime/command/command_state.h"
 #include "runtime/channel/form_runtime.h"
 #include "runtime/fields/numeric.h"
 #include "runtime/screen/form_format.h"

@@ -1,9 +1,14 @@
 #include "platform/backend.h"
 
+#include "platform/headless/headless_console.h"
+#include "platform/headless/recording_sound.h"
+#include "platform/headless/scripted_keyboard.h"
+#include "platform/terminal/terminal_screen.h"
+
 namespace wrench::platform {
 
 std::unique_ptr<Backend> Backend::Headless(std::string_view keysText, std::string& error) {
-    std::unique_ptr<Backend> backend(new Backend());
+    auto backend = std::make_unique<Backend>(Passkey{});
     backend->scripted_ = std::make_unique<ScriptedKeyboard>();
     if (!backend->scripted_->load(keysText, error)) return nullptr;
     backend->headlessConsole_ = std::make_unique<HeadlessConsole>();
@@ -14,15 +19,22 @@ std::unique_ptr<Backend> Backend::Headless(std::string_view keysText, std::strin
     return backend;
 }
 
-std::unique_ptr<Backend> Backend::Terminal(const TerminalScreen::Options& options,
+std::unique_ptr<Backend> Backend::Terminal(const TerminalOptions& options,
                                            std::string& error) {
-    std::unique_ptr<Backend> backend(new Backend());
+    auto backend = std::make_unique<Backend>(Passkey{});
     backend->terminal_ = TerminalScreen::Open(options, error);
     if (backend->terminal_ == nullptr) return nullptr;
     backend->console_ = backend->terminal_.get();
     backend->keyboard_ = backend->terminal_.get();
     backend->sound_ = backend->terminal_.get();
     return backend;
+}
+
+Backend::Backend(Passkey) {}
+Backend::~Backend() = default;
+
+void Backend::onKeysUsedUp(void (*action)(void* context), void* context) {
+    if (scripted_ != nullptr) scripted_->onExhausted(action, context);
 }
 
 }  // namespace wrench::platform

@@ -7,19 +7,21 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless/headless_console.h"
-#include "platform/headless/recording_sound.h"
-#include "platform/headless/scripted_keyboard.h"
 #include "platform/platform.h"
-#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal_options.h"
 
 namespace wrench::platform {
+
+class HeadlessConsole;
+class RecordingSound;
+class ScriptedKeyboard;
+class TerminalScreen;
 
 class Backend {
   public:
     // Keys come from keysText (keys-file syntax); false with the error.
     static std::unique_ptr<Backend> Headless(std::string_view keysText, std::string& error);
-    static std::unique_ptr<Backend> Terminal(const TerminalScreen::Options& options,
+    static std::unique_ptr<Backend> Terminal(const TerminalOptions& options,
                                              std::string& error);
 
     Platform platform() { return {*console_, *keyboard_, *sound_, files_, interrupts_}; }
@@ -29,9 +31,22 @@ class Backend {
     Files& files() { return files_; }
     // Only headless: the keyboard, to say what ends a run when keys run out.
     ScriptedKeyboard* scriptedKeyboard() { return scripted_.get(); }
+    // Only headless: called when a key read finds the keys used up; it is
+    // expected not to return (the run ends there).
+    void onKeysUsedUp(void (*action)(void* context), void* context);
+
+    ~Backend();
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    // Only Backend's factories can make one.
+    class Passkey {
+        Passkey() = default;
+        friend class Backend;
+    };
+    explicit Backend(Passkey);
 
   private:
-    Backend() = default;
 
     Interrupts interrupts_;
     Files files_{interrupts_};

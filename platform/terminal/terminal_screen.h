@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
+#include "platform/terminal_options.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_keys.h"
 
@@ -25,15 +26,7 @@ class TerminalScreen : public Console, public Keyboard, public Sound {
     };
 
   public:
-    struct Options {
-        bool silent = false;  // no bell for the runtime's sounds
-        // The terminal to take over: standard input and output when null. A
-        // tool that renders into a pseudo-terminal passes its own.
-        std::FILE* input = nullptr;
-        std::FILE* output = nullptr;
-        // The terminal type: $TERM when null.
-        const char* terminalType = nullptr;
-    };
+    using Options = TerminalOptions;
 
     // Takes over the terminal; nullptr with a message when stdin/stdout is
     // not a terminal or it cannot be set up. Only one may exist at a time.

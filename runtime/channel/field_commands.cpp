@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "runtime/channel/arguments.h"
+#include "runtime/command/arguments.h"
 #include "runtime/channel/form_runtime.h"
 #include "runtime/screen/form_format.h"
 

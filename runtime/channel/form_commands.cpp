@@ -1,6 +1,6 @@
 #include "runtime/channel/form_commands.h"
 
-#include "runtime/channel/arguments.h"
+#include "runtime/command/arguments.h"
 #include "runtime/channel/form_runtime.h"
 #include "runtime/screen/file_services.h"
 #include "runtime/screen/form_file.h"

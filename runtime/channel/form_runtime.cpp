@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "runtime/channel/arguments.h"
+#include "runtime/command/arguments.h"
 #include "runtime/channel/keyword_table.h"
 
 namespace wrench::runtime {
@@ -119,6 +119,10 @@ void FormRuntime::writeReply(std::uint8_t* buffer, std::size_t size) const {
 
 void BindFormRuntime(FormRuntime* runtime) {
     g_boundRuntime = runtime;
+}
+
+FormRuntime* BoundFormRuntime() {
+    return g_boundRuntime;
 }
 
 void ExecuteCommand(std::uint8_t* buffer, std::size_t size) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "runtime/channel/command_state.h"
-#include "runtime/channel/end_keys.h"
+#include "runtime/command/command_state.h"
+#include "runtime/command/end_keys.h"
 #include "runtime/channel/menu.h"
 #include "runtime/fields/field_value.h"
 #include "runtime/fields/form_input.h"
@@ -92,8 +92,10 @@ class FormRuntime {
     bool setUpDone_ = false;
 };
 
-// The process's runtime behind the single entry point; main binds it once.
+// The process's runtime behind the single entry point (nullptr: none).
+// Programs bind it through a RuntimeBinding or RuntimeSession, for a scope.
 void BindFormRuntime(FormRuntime* runtime);
+FormRuntime* BoundFormRuntime();
 
 // The only entry of the form runtime: buffer holds a request ended by the
 // end-of-command mark, and receives the reply.

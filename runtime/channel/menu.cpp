@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/channel/arguments.h"
+#include "runtime/command/arguments.h"
 
 namespace wrench::runtime {
 

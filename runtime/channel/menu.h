@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "runtime/channel/command_state.h"
-#include "runtime/channel/end_keys.h"
+#include "runtime/command/command_state.h"
+#include "runtime/command/end_keys.h"
 #include "runtime/screen/device.h"
 
 namespace wrench::runtime {

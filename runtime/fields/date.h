@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "runtime/channel/messages.h"
+#include "runtime/command/messages.h"
 
 namespace wrench::runtime {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/channel/command_state.h"
+#include "runtime/command/command_state.h"
 #include "runtime/fields/input_state.h"
 #include "runtime/fields/numeric.h"
 #include "runtime/screen/device.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "runtime/channel/arguments.h"
-#include "runtime/channel/command_state.h"
-#include "runtime/channel/end_keys.h"
+#include "runtime/command/arguments.h"
+#include "runtime/command/command_state.h"
+#include "runtime/command/end_keys.h"
 #include "runtime/fields/field_value.h"
 #include "runtime/fields/input_state.h"
 #include "runtime/fields/line_editor.h"

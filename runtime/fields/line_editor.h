@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/channel/command_state.h"
-#include "runtime/channel/end_keys.h"
+#include "runtime/command/command_state.h"
+#include "runtime/command/end_keys.h"
 #include "runtime/fields/field_value.h"
 #include "runtime/fields/input_state.h"
 #include "runtime/screen/device.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "runtime/channel/messages.h"
+#include "runtime/command/messages.h"
 
 namespace wrench::runtime {
 

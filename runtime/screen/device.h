@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "runtime/channel/arguments.h"
-#include "runtime/channel/command_state.h"
+#include "runtime/command/arguments.h"
+#include "runtime/command/command_state.h"
 
 namespace wrench::runtime {
 

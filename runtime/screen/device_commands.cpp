@@ -1,6 +1,6 @@
 #include "runtime/screen/device_commands.h"
 
-#include "runtime/channel/arguments.h"
+#include "runtime/command/arguments.h"
 
 namespace wrench::runtime {
 

@@ -2,7 +2,7 @@
 // colours, break handling, trace and the disk flush.
 #pragma once
 
-#include "runtime/channel/command_state.h"
+#include "runtime/command/command_state.h"
 #include "runtime/screen/device.h"
 
 namespace wrench::runtime {

@@ -1,6 +1,6 @@
 #include "runtime/screen/file_services.h"
 
-#include "runtime/channel/arguments.h"
+#include "runtime/command/arguments.h"
 
 namespace wrench::runtime {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "runtime/channel/command_state.h"
+#include "runtime/command/command_state.h"
 #include "runtime/screen/device.h"
 
 namespace wrench::runtime {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/channel/arguments.h"
+#include "runtime/command/arguments.h"
 
 namespace wrench::runtime {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/console.h"
-#include "runtime/channel/command_state.h"
+#include "runtime/command/command_state.h"
 #include "runtime/screen/device.h"
 #include "runtime/screen/file_services.h"
 #include "runtime/screen/form_format.h"

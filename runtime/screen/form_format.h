@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "runtime/channel/arguments.h"
+#include "runtime/command/arguments.h"
 
 namespace wrench::runtime {
 

@@ -2,7 +2,7 @@
 // mode, and clearing menu markers.
 #pragma once
 
-#include "runtime/channel/command_state.h"
+#include "runtime/command/command_state.h"
 #include "runtime/screen/device.h"
 
 namespace wrench::runtime {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/channel/arguments.h"
+#include "runtime/command/arguments.h"
 #include "runtime/screen/form_format.h"
 
 namespace wrench::runtime {

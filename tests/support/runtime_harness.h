@@ -11,7 +11,8 @@
 
 #include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
-#include "runtime/channel/send_command.h"
+#include "runtime/client/runtime_session.h"
+#include "runtime/client/send_command.h"
 
 namespace wrench::testing {
 
@@ -65,11 +66,9 @@ class LookingKeyboard final : public platform::Keyboard {
 
 class RuntimeHarness : public platform::HeadlessPlatform {
   public:
-    RuntimeHarness() : runtime_(platform()) {
-        runtime::BindFormRuntime(&runtime_);
+    RuntimeHarness() : runtime_(platform()), binding_(runtime_) {
         keyboard.onExhausted([](void*) { throw KeysRanOut(); }, nullptr);
     }
-    ~RuntimeHarness() { runtime::BindFormRuntime(nullptr); }
     RuntimeHarness(const RuntimeHarness&) = delete;
     RuntimeHarness& operator=(const RuntimeHarness&) = delete;
 
@@ -103,6 +102,7 @@ class RuntimeHarness : public platform::HeadlessPlatform {
 
   private:
     runtime::FormRuntime runtime_;
+    runtime::RuntimeBinding binding_;
 };
 
 }  // namespace wrench::testing

@@ -1,5 +1,5 @@
 // The argument steps shared by every handler.
-#include "runtime/channel/arguments.h"
+#include "runtime/command/arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // "EXIT", the key codes and the end-key lookup.
-#include "runtime/channel/end_keys.h"
+#include "runtime/command/end_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -147,12 +147,7 @@ inline Bytes ReadFile(const std::filesystem::path& path) {
 
 // A path in the source tree.
 inline std::filesystem::path SourcePath(const std::string& relative) {
-    const char* source = std::getenv("WRENCH_SOURCE");
-    const std::filesystem::path root =
-        source != nullptr
-            ? std::filesystem::path(source)
-            : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    return root / relative;
+    return std::filesystem::path(WRENCH_SOURCE_DIR) / relative;
 }
 
 inline std::filesystem::path FixturePath(const std::string& name) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/channel/command_state.h"
-#include "runtime/channel/send_command.h"
+#include "runtime/command/command_state.h"
+#include "runtime/client/send_command.h"
 
 namespace wrench {
 namespace {

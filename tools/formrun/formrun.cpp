@@ -13,7 +13,8 @@
 #include "platform/backend.h"
 #include "platform/screen_dump.h"
 #include "runtime/channel/form_runtime.h"
-#include "runtime/channel/send_command.h"
+#include "runtime/client/runtime_session.h"
+#include "runtime/client/send_command.h"
 #include "tools/formrun/reply_log.h"
 #include "tools/formrun/script.h"
 
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
             UsageError("cannot read keys file " + run.options.keys);
         run.backend = platform::Backend::Headless(keysText, error);
         if (run.backend == nullptr) UsageError(run.options.keys + ": " + error);
-        run.backend->scriptedKeyboard()->onExhausted(OnKeysUsedUp, nullptr);
+        run.backend->onKeysUsedUp(OnKeysUsedUp, nullptr);
     }
     if (!run.options.dir.empty() && ::chdir(run.options.dir.c_str()) != 0)
         UsageError("cannot work in directory " + run.options.dir);
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     }
 
     runtime::FormRuntime runtime(run.backend->platform());
-    runtime::BindFormRuntime(&runtime);
+    runtime::RuntimeBinding binding(runtime);
     runtime::ObserveReplies(KeepReply, nullptr);
     runtime::ReplyRecord record;
     for (const formrun::ScriptLine& line : lines) RunLine(run, line, record);
@@ -199,7 +200,6 @@ int main(int argc, char** argv) {
         run.backend->keyboard().readKey();
     }
     WriteDumps(run);
-    runtime::BindFormRuntime(nullptr);
     if (run.log != nullptr && run.log != stdout) std::fclose(run.log);
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/channel/command_state.h"
+#include "runtime/command/command_state.h"
 
 namespace wrench::formrun {
 

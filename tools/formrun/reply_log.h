@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/channel/send_command.h"
+#include "runtime/client/send_command.h"
 
 namespace wrench::formrun {
 

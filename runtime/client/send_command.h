@@ -22,8 +22,17 @@ struct ReplyRecord {
     std::int16_t FileStatus = 0;
 };
 
-// Sends one command (at most 109 characters are sent) and decodes its reply.
+// Sends one command (at most kLongestCommand characters) and decodes its
+// reply. A request that cannot be sent (no runtime bound, or a longer text) is
+// a fault of the calling program: the failure handler gets it, and nothing
+// is sent.
 void SendCommand(ReplyRecord& record, const char* text);
+
+// The default handler names the reason and the text on stderr and aborts.
+// A handler that returns leaves the record's values cleared. Returns the
+// handler it replaces.
+using SendFailureHandler = void (*)(const char* reason, const char* text);
+SendFailureHandler SetSendFailureHandler(SendFailureHandler handler);
 
 // A tool that logs exchanges sees each reply as the runtime wrote it,
 // before decoding cuts it up. nullptr: nobody looks.

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "runtime/channel/command_state.h"
-#include "runtime/channel/messages.h"
+#include "runtime/command/command_state.h"
+#include "runtime/command/messages.h"
 
 namespace wrench::runtime {
 

@@ -1,4 +1,4 @@
-#include "runtime/channel/end_keys.h"
+#include "runtime/command/end_keys.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "runtime/channel/arguments.h"
+#include "runtime/command/arguments.h"
 
 namespace wrench::runtime {
 

@@ -1,4 +1,4 @@
-#include "runtime/channel/messages.h"
+#include "runtime/command/messages.h"
 
 namespace wrench::runtime {
 

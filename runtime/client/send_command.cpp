@@ -1,11 +1,12 @@
-#include "runtime/channel/send_command.h"
+#include "runtime/client/send_command.h"
 
 #include <cfloat>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "runtime/channel/command_state.h"
+#include "runtime/command/command_state.h"
 #include "runtime/channel/form_runtime.h"
 
 namespace wrench::runtime {
@@ -14,6 +15,13 @@ namespace {
 
 constexpr int kLastValueByte = 108;
 
+[[noreturn]] void AbortOnSendFailure(const char* reason, const char* text) {
+    std::fprintf(stderr, "SendCommand: %s: \"%.40s%s\"\n", reason, text,
+                 std::strlen(text) > 40 ? "..." : "");
+    std::abort();
+}
+
+SendFailureHandler g_sendFailure = AbortOnSendFailure;
 ReplyObserver g_observer = nullptr;
 void* g_observerContext = nullptr;
 
@@ -54,11 +62,26 @@ void ObserveReplies(ReplyObserver observer, void* context) {
     g_observerContext = context;
 }
 
+SendFailureHandler SetSendFailureHandler(SendFailureHandler handler) {
+    SendFailureHandler previous = g_sendFailure;
+    g_sendFailure = handler != nullptr ? handler : AbortOnSendFailure;
+    return previous;
+}
+
 void SendCommand(ReplyRecord& record, const char* text) {
     std::uint8_t* buffer = record.CommandBuffer;
     std::memset(buffer, 0, kReplyBufferSize);
     std::size_t length = std::strlen(text);
-    if (length > static_cast<std::size_t>(kLongestCommand)) length = kLongestCommand;
+    const char* failure = nullptr;
+    if (BoundFormRuntime() == nullptr)
+        failure = "no form runtime is bound";
+    else if (length > static_cast<std::size_t>(kLongestCommand))
+        failure = "the command is longer than 109 characters";
+    if (failure != nullptr) {
+        ClearValues(record);
+        g_sendFailure(failure, text);
+        return;
+    }
     std::memcpy(buffer, text, length);
     buffer[length] = kEndMark;
 

@@ -1,0 +1,2 @@
+// The application naming a runtime internal: must not compile.
+#include "runtime/command/command_state.h"

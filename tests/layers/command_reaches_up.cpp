@@ -1,0 +1,2 @@
+// The lowest runtime layer naming the layer above it: must not compile.
+#include "runtime/screen/device.h"
