@@ -64,6 +64,15 @@ void Teletype::scrollUp() {
 
 std::size_t Teletype::readLine(char* buffer, std::size_t capacity) {
     std::size_t length = 0;
+    while (!readLineOrEnd(buffer, capacity, length)) {
+    }
+    return length;
+}
+
+bool Teletype::readLineOrEnd(char* buffer, std::size_t capacity, std::size_t& length) {
+    constexpr std::uint8_t kCtrlD = 0x04;
+    constexpr std::uint8_t kCtrlZ = 0x1A;
+    length = 0;
     for (;;) {
         console_.present();
         RawKey key = keyboard_.readKey();
@@ -73,6 +82,10 @@ std::size_t Teletype::readLine(char* buffer, std::size_t capacity) {
         }
         std::uint8_t c = key.event.character;
         if (c == '\r' || c == '\n') break;
+        if ((c == kCtrlD || c == kCtrlZ) && length == 0) {
+            if (capacity > 0) buffer[0] = 0;
+            return false;
+        }
         if (c == '\b') {
             if (length > 0) {
                 --length;
@@ -86,7 +99,7 @@ std::size_t Teletype::readLine(char* buffer, std::size_t capacity) {
     }
     if (capacity > 0) buffer[length] = 0;
     write("\r\n", 2);
-    return length;
+    return true;
 }
 
 }  // namespace wrench::platform

@@ -26,6 +26,9 @@ class Teletype {
     // and echoes it; Enter ends it and moves to the next line. Returns the
     // length. Ctrl-Break goes to the interrupt services.
     std::size_t readLine(char* buffer, std::size_t capacity);
+    // The same, but Ctrl-D or Ctrl-Z as the first key of a line ends the
+    // input instead: false, nothing stored, the line left as it stands.
+    bool readLineOrEnd(char* buffer, std::size_t capacity, std::size_t& length);
 
     static constexpr std::uint8_t kAttribute = 0x07;
 

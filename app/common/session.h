@@ -1,0 +1,67 @@
+// What every step of the application works with: the channel to the form
+// runtime, standard output and input on the console, the command lines, the
+// printer stream and the company information. One Session lives for the
+// whole run; nothing in it grows.
+#pragma once
+
+#include <cstdint>
+
+#include "app/common/company.h"
+#include "app/common/standard_input.h"
+#include "platform/keyboard.h"
+#include "platform/teletype.h"
+#include "runtime/client/send_command.h"
+
+namespace wrench::platform {
+class CommandShell;
+class Printer;
+}  // namespace wrench::platform
+
+namespace wrench::app {
+
+class Session {
+  public:
+    // The lifetime of every service must exceed that of the session.
+    Session(platform::Keyboard& keyboard, platform::Teletype& teletype,
+            platform::CommandShell& shell, platform::Printer& printer);
+
+    // One command to the form runtime; the decoded reply.
+    const runtime::ReplyRecord& send(const char* command);
+    // A command built from a format; it must fit the channel (109 characters).
+    const runtime::ReplyRecord& sendFormatted(const char* format, ...)
+        __attribute__((format(printf, 2, 3)));
+    // "display,VARIABLE,=" and the text.
+    void display(const char* variable, std::string_view text);
+    // "recover,VARIABLE"; the text value it answered.
+    const char* recover(const char* variable);
+    const runtime::ReplyRecord& reply() const { return record_; }
+
+    // Standard output (the console teletype) and standard input.
+    void writeOut(const char* text);
+    void writeNewLines(int count);
+    int readIn() { return input_.get(); }
+
+    // One of the command lines the application hands to the system.
+    void runCommandLine(const char* line);
+
+    // The printer stream; endPrintJob sends the job and says on row 25 when
+    // that failed.
+    platform::Printer& printer() { return printer_; }
+    bool endPrintJob();
+
+    // A problem the user must see: on row 25 until a key is pressed.
+    void showProblem(const char* text);
+
+    CompanyInfo& company() { return company_; }
+
+  private:
+    platform::Keyboard& keyboard_;
+    platform::Teletype& teletype_;
+    platform::CommandShell& shell_;
+    platform::Printer& printer_;
+    StandardInput input_;
+    runtime::ReplyRecord record_;
+    CompanyInfo company_;
+};
+
+}  // namespace wrench::app

@@ -1,0 +1,162 @@
+#include "app/shell/application.h"
+
+#include "app/common/company.h"
+#include "app/common/session.h"
+#include "app/workorders/work_order_flows.h"
+
+namespace wrench::app {
+
+namespace {
+
+using FlowStep = void (*)(Session& session, CurrentRecords& records);
+
+void OfferInvoice(void* context, Session& session, const WorkOrder& order) {
+    auto& records = *static_cast<CurrentRecords*>(context);
+    RunServiceInvoiceFromWorkOrder(session, records.serviceInvoice, order);
+}
+
+InvoiceOffer OfferOf(CurrentRecords& records) {
+    return {OfferInvoice, &records};
+}
+
+// What a menu choice does.
+struct Choice {
+    enum class Kind : unsigned char {
+        GoTo,
+        RunFlow,
+        BuildCallReports,
+        BuildInvoiceReports,
+        ShowReport,
+        End
+    };
+    Kind kind;
+    Menu next = Menu::Main;        // GoTo
+    FlowStep flow = nullptr;       // RunFlow
+    const char* report = nullptr;  // ShowReport
+};
+
+constexpr Choice GoTo(Menu menu) {
+    return {Choice::Kind::GoTo, menu};
+}
+constexpr Choice Run(FlowStep flow) {
+    return {Choice::Kind::RunFlow, Menu::Main, flow};
+}
+constexpr Choice Report(const char* file) {
+    return {Choice::Kind::ShowReport, Menu::Main, nullptr, file};
+}
+constexpr Choice kBuildCallReports{Choice::Kind::BuildCallReports, Menu::CallReports};
+constexpr Choice kBuildInvoiceReports{Choice::Kind::BuildInvoiceReports, Menu::InvoiceReports};
+constexpr Choice kEnd{Choice::Kind::End};
+
+constexpr int kMostChoices = 5;
+
+struct MenuRow {
+    Menu menu;
+    const char* useCommand;
+    int count;
+    Choice choices[kMostChoices];  // choice n is choices[n - 1]
+};
+
+// The menu tree: every menu, its form and what each numbered choice runs.
+constexpr MenuRow kMenus[] = {
+    {Menu::Main,
+     "USE,VELMAINW.AID",
+     5,
+     {GoTo(Menu::NewRecord), GoTo(Menu::ViewAndPrint), GoTo(Menu::Edit), GoTo(Menu::Reports),
+      kEnd}},
+    {Menu::NewRecord,
+     "USE,VELMAIN1.AID",
+     4,
+     {Run([](Session& s, CurrentRecords& r) { RunNewWorkOrder(s, r.workOrder, OfferOf(r)); }),
+      Run([](Session& s, CurrentRecords& r) { RunNewStandaloneInvoice(s, r.standaloneInvoice); }),
+      Run([](Session& s, CurrentRecords& r) { RunNewServiceInvoice(s, r.serviceInvoice); }),
+      GoTo(Menu::Main)}},
+    {Menu::ViewAndPrint,
+     "USE,VELMAIN2.AID",
+     4,
+     {Run([](Session& s, CurrentRecords& r) { RunViewWorkOrder(s, r.workOrder); }),
+      Run([](Session& s, CurrentRecords& r) { RunViewStandaloneInvoice(s, r.standaloneInvoice); }),
+      Run([](Session& s, CurrentRecords& r) { RunViewServiceInvoice(s, r.serviceInvoice); }),
+      GoTo(Menu::Main)}},
+    {Menu::Edit,
+     "USE,VELMAIN3.AID",
+     4,
+     {Run([](Session& s, CurrentRecords& r) { RunEditWorkOrder(s, r.workOrder, OfferOf(r)); }),
+      Run([](Session& s, CurrentRecords& r) { RunEditStandaloneInvoice(s, r.standaloneInvoice); }),
+      Run([](Session& s, CurrentRecords& r) { RunEditServiceInvoice(s, r.serviceInvoice); }),
+      GoTo(Menu::Main)}},
+    {Menu::Reports,
+     "USE,VELREP.AID",
+     3,
+     {kBuildCallReports, kBuildInvoiceReports, GoTo(Menu::Main)}},
+    {Menu::CallReports,
+     "USE,VELRPWO.AID",
+     4,
+     {Report("open.rep"), Report("assigned.rep"), Report("complete.rep"), GoTo(Menu::Main)}},
+    {Menu::InvoiceReports,
+     "USE,VELRPIN.AID",
+     3,
+     {Report("open.inv"), Report("paid.inv"), GoTo(Menu::Main)}},
+};
+
+const MenuRow& RowOf(Menu menu) {
+    for (const MenuRow& row : kMenus)
+        if (row.menu == menu) return row;
+    return kMenus[0];
+}
+
+}  // namespace
+
+void Application::run() {
+    startUp();
+    runMenus();
+}
+
+void Application::startUp() {
+    session_.runCommandLine("cls");
+    session_.runCommandLine("type readme.txt|more");
+    session_.runCommandLine("pause");
+    session_.writeNewLines(23);
+    session_.send("LIBRARY,GRAPHICS.LBR");
+    session_.send("USE,VELMOBAN.AID");
+    session_.runCommandLine("pause");
+    RunCompanyStep(session_);
+}
+
+void Application::runMenus() {
+    Menu menu = Menu::Main;
+    for (;;) {
+        const MenuRow& row = RowOf(menu);
+        session_.send(row.useCommand);
+        const int number = session_.send("MENU,1").MenuChoice;
+        // A choice the menu does not list ends the program, as "end" does.
+        if (number < 1 || number > row.count) return;
+        const Choice& choice = row.choices[number - 1];
+        switch (choice.kind) {
+            case Choice::Kind::End:
+                return;
+            case Choice::Kind::GoTo:
+                menu = choice.next;
+                break;
+            case Choice::Kind::RunFlow:
+                choice.flow(session_, records_);
+                menu = Menu::Main;
+                break;
+            case Choice::Kind::BuildCallReports:
+                BuildServiceCallReports(session_);
+                menu = choice.next;
+                break;
+            case Choice::Kind::BuildInvoiceReports:
+                BuildInvoiceReports(session_);
+                menu = choice.next;
+                break;
+            case Choice::Kind::ShowReport:
+                // An answer other than screen or printer goes back to the reports.
+                menu = ShowReport(session_, choice.report) == ReportAnswer::Other ? Menu::Reports
+                                                                                  : Menu::Main;
+                break;
+        }
+    }
+}
+
+}  // namespace wrench::app

@@ -1,0 +1,218 @@
+// wrench: the program a repair and service shop runs all day. It works in
+// its installation directory and drives the form runtime through
+// SendCommand alone.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/common/session.h"
+#include "app/shell/application.h"
+#include "app/shell/installation.h"
+#include "platform/backend.h"
+#include "platform/printer/printer.h"
+#include "platform/screen_dump.h"
+#include "platform/shell/command_shell.h"
+#include "platform/teletype.h"
+#include "runtime/client/runtime_session.h"
+
+namespace {
+
+using namespace wrench;
+
+constexpr const char* kUsage =
+    "usage: wrench [DIR] [--printer DEST] [--headless --keys FILE [--cells-out FILE]\n"
+    "              [--screen-out FILE]]\n"
+    "       wrench init DIR [--demo]\n"
+    "\n"
+    "Runs the shop program in its installation directory DIR (default: the\n"
+    "current directory), which holds wo.dat, inv.dat, 40000.dat, co_info.dat,\n"
+    "readme.txt and GRAPHICS.LBR. 'wrench init DIR' makes a new installation\n"
+    "(never overwriting a file); --demo adds a few sample work orders and\n"
+    "invoices.\n"
+    "\n"
+    "  --printer DEST   where printouts go: a file (each job appended), or\n"
+    "                   '|command' (each job piped to the command, e.g. '|lp').\n"
+    "                   Default: the print/ folder of the installation, one\n"
+    "                   NNNN.prn per job. WRENCH_PRINTER sets it too.\n"
+    "  --headless       run without a terminal, keys from --keys FILE (keys-file\n"
+    "                   syntax); --cells-out and --screen-out dump the screen.\n"
+    "\n"
+    "Exit status: 0 when the program ended from its main menu, 2 for a usage or\n"
+    "installation error, 3 when a headless run ran out of keys.\n";
+
+struct Options {
+    std::string directory = ".";
+    std::string printer;
+    std::string keys, cellsOut, screenOut;
+    bool headless = false;
+    bool init = false;
+    bool demo = false;
+    bool printerGiven = false;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "wrench: %s\n", message.c_str());
+    std::exit(2);
+}
+
+[[noreturn]] void UsageError(const std::string& message) {
+    Fail(message + " (see wrench --help)");
+}
+
+std::string Absolute(const std::string& path) {
+    return path.empty() ? path : std::filesystem::absolute(path).string();
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    bool directoryGiven = false;
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "init") == 0) {
+        options.init = true;
+        first = 2;
+    }
+    for (int i = first; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& target) {
+            if (i + 1 >= argc) UsageError(arg + " needs a value");
+            target = argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--demo" && options.init) {
+            options.demo = true;
+        } else if (arg == "--printer" && !options.init) {
+            value(options.printer);
+            options.printerGiven = true;
+        } else if (arg == "--headless" && !options.init) {
+            options.headless = true;
+        } else if (arg == "--keys" && !options.init) {
+            value(options.keys);
+        } else if (arg == "--cells-out" && !options.init) {
+            value(options.cellsOut);
+        } else if (arg == "--screen-out" && !options.init) {
+            value(options.screenOut);
+        } else if (!arg.empty() && arg[0] == '-') {
+            UsageError("unknown option " + arg);
+        } else if (!directoryGiven) {
+            options.directory = arg;
+            directoryGiven = true;
+        } else {
+            UsageError("more than one directory given");
+        }
+    }
+    if (options.init && !directoryGiven) UsageError("init needs a directory");
+    if (options.headless && options.keys.empty()) UsageError("--headless needs --keys FILE");
+    if (!options.headless && !options.keys.empty()) UsageError("--keys goes with --headless");
+    // Paths are taken from where wrench was started, before it moves to DIR.
+    for (std::string* path : {&options.keys, &options.cellsOut, &options.screenOut})
+        *path = Absolute(*path);
+    if (!options.printerGiven) {
+        const char* fromEnvironment = std::getenv("WRENCH_PRINTER");
+        if (fromEnvironment != nullptr) options.printer = fromEnvironment;
+    }
+    // A printer file is named from where wrench was started, too.
+    if (!options.printer.empty() && options.printer[0] != '|')
+        options.printer = Absolute(options.printer);
+    return options;
+}
+
+std::string ReadKeys(const std::string& path) {
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) Fail(path + ": is a directory");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail(path + ": " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Run {
+    Options options;
+    std::unique_ptr<platform::Backend> backend;
+};
+
+Run* g_run = nullptr;
+
+void WriteDumps(const Run& run) {
+    const platform::Console& console = run.backend->console();
+    if (!run.options.cellsOut.empty() &&
+        !platform::WriteCellsDump(console, run.options.cellsOut.c_str()))
+        std::fprintf(stderr, "wrench: cannot write %s: %s\n", run.options.cellsOut.c_str(),
+                     std::strerror(errno));
+    if (!run.options.screenOut.empty() &&
+        !platform::WriteScreenDump(console, run.options.screenOut.c_str()))
+        std::fprintf(stderr, "wrench: cannot write %s: %s\n", run.options.screenOut.c_str(),
+                     std::strerror(errno));
+}
+
+// A headless run that asks for a key after the last one ends here.
+void OnKeysUsedUp(void*) {
+    if (g_run != nullptr) WriteDumps(*g_run);
+    std::exit(3);
+}
+
+int MakeNewInstallation(const Options& options) {
+    std::string error;
+    if (!wrench::app::MakeInstallation(options.directory, options.demo, error)) Fail(error);
+    std::printf("wrench: made a new installation in %s; start it with: wrench %s\n",
+                options.directory.c_str(), options.directory.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Run run;
+    run.options = ParseOptions(argc, argv);
+    g_run = &run;
+    const Options& options = run.options;
+    if (options.init) return MakeNewInstallation(options);
+
+    std::string missing;
+    if (!std::filesystem::is_directory(options.directory))
+        Fail(options.directory + " is not a directory; make an installation with: wrench init " +
+             options.directory);
+    if (!wrench::app::IsInstallation(options.directory, missing))
+        Fail(options.directory + " is not an installation (" + missing +
+             " missing); make one with: wrench init " + options.directory);
+
+    std::string error;
+    std::string keysText;
+    if (options.headless) keysText = ReadKeys(options.keys);
+    if (::chdir(options.directory.c_str()) != 0)
+        Fail("cannot work in " + options.directory + ": " + std::strerror(errno));
+
+    std::unique_ptr<platform::Printer> printer = platform::OpenPrinter(options.printer, error);
+    if (printer == nullptr) Fail("printer " + options.printer + ": " + error);
+
+    if (options.headless) {
+        run.backend = platform::Backend::Headless(keysText, error);
+        if (run.backend == nullptr) Fail(options.keys + ": " + error);
+        run.backend->onKeysUsedUp(OnKeysUsedUp, nullptr);
+    } else {
+        run.backend = platform::Backend::Terminal({}, error);
+        if (run.backend == nullptr) Fail(error + "; use --headless --keys FILE");
+    }
+
+    platform::Teletype teletype(run.backend->console(), run.backend->keyboard(),
+                                run.backend->interrupts());
+    platform::CommandShell shell(run.backend->console(), run.backend->keyboard(), teletype,
+                                 *printer);
+    runtime::RuntimeSession runtime(run.backend->platform());
+    app::Session session(run.backend->keyboard(), teletype, shell, *printer);
+    app::Application application(session);
+    application.run();
+
+    WriteDumps(run);
+    return 0;
+}

@@ -1,0 +1,66 @@
+// The current work order: twenty text fields and its number, and the bytes
+// of its record in wo.dat.
+#pragma once
+
+#include <cstdint>
+
+#include "app/common/text_field.h"
+
+namespace wrench::app {
+
+enum WorkOrderField {
+    kWoName,
+    kWoClass,
+    kWoDate,
+    kWoAddress,
+    kWoPhone,
+    kWoCity,
+    kWoMake,
+    kWoModel,
+    kWoTech,
+    kWoDesc1,
+    kWoDesc2,
+    kWoDesc3,
+    kWoDesc4,
+    kWoAct1,
+    kWoAct2,
+    kWoAct3,
+    kWoSol1,
+    kWoSol2,
+    kWoSol3,
+    kWoSol4,
+    kWorkOrderFieldCount
+};
+
+// In record and form order; the widths are the record layout.
+inline constexpr TextFieldRow kWorkOrderFields[kWorkOrderFieldCount] = {
+    {"NAME", 30},  {"CLASS", 1},  {"DATE", 8},   {"ADDR", 30}, {"PHONE", 16},
+    {"CITY", 45},  {"MAKE", 22},  {"MODEL", 12}, {"TECH", 8},  {"DESC1", 44},
+    {"DESC2", 63}, {"DESC3", 63}, {"DESC4", 63}, {"ACT1", 52}, {"ACT2", 63},
+    {"ACT3", 63},  {"SOL1", 53},  {"SOL2", 63},  {"SOL3", 63}, {"SOL4", 63},
+};
+
+inline constexpr const char* kWorkOrderFile = "wo.dat";
+inline constexpr std::int32_t kFirstWorkOrder = 10000;
+inline constexpr std::int32_t kLastWorkOrder = 99999;
+inline constexpr int kWorkOrderStride = 843;   // from one record to the next
+inline constexpr int kWorkOrderContent = 830;  // what a record writes
+inline constexpr int kWorkOrderNumberWidth = 5;
+
+struct WorkOrder {
+    TextField fields[kWorkOrderFieldCount];
+    std::int32_t number = 0;  // 0 until a work order is handled in this run
+
+    // Every text field blank, exactly its width; the number stays.
+    void clearFields();
+    void set(WorkOrderField field, std::string_view value) {
+        fields[field].assign(value, kWorkOrderFields[field].width);
+    }
+};
+
+// The record's 830 bytes: the fields padded to their widths, back to back,
+// then the number right-aligned in five characters. False (out untouched)
+// for a number the five characters cannot hold.
+bool FormatWorkOrderRecord(const WorkOrder& order, char* out);
+
+}  // namespace wrench::app
