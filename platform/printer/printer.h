@@ -10,6 +10,7 @@
 namespace wrench::platform {
 
 // The printer stream: bytes gather into the current job; flush ends the job.
+// A job not flushed when the printer is destroyed is dropped.
 class Printer {
   public:
     virtual ~Printer() = default;
