@@ -13,22 +13,31 @@ void Teletype::write(const char* text, std::size_t length) {
     console_.present();
 }
 
-void Teletype::put(std::uint8_t character) {
+std::size_t Teletype::writeRows(const char* text, std::size_t length, int& rows) {
+    std::size_t written = 0;
+    while (written < length && rows > 0) {
+        if (put(static_cast<std::uint8_t>(text[written++]))) --rows;
+    }
+    console_.present();
+    return written;
+}
+
+bool Teletype::put(std::uint8_t character) {
     CursorPosition at = console_.cursorPosition();
     switch (character) {
         case '\r':
             at.column = 0;
             console_.setCursorPosition(at);
-            return;
+            return false;
         case '\n':
             newLine();
-            return;
+            return true;
         case '\b':
             if (at.column > 0) --at.column;
             console_.setCursorPosition(at);
-            return;
+            return false;
         case '\a':
-            return;
+            return false;
         default:
             break;
     }
@@ -36,9 +45,10 @@ void Teletype::put(std::uint8_t character) {
     console_.writeCells(at.row * console_.columns() + at.column, 1, &cell);
     if (++at.column >= console_.columns()) {
         newLine();
-    } else {
-        console_.setCursorPosition(at);
+        return true;
     }
+    console_.setCursorPosition(at);
+    return false;
 }
 
 void Teletype::newLine() {
@@ -74,13 +84,7 @@ bool Teletype::readLineOrEnd(char* buffer, std::size_t capacity, std::size_t& le
     constexpr std::uint8_t kCtrlZ = 0x1A;
     length = 0;
     for (;;) {
-        console_.present();
-        RawKey key = keyboard_.readKey();
-        if (key.kind == RawKey::Kind::Break) {
-            interrupts_.raiseBreak();
-            continue;
-        }
-        std::uint8_t c = key.event.character;
+        const std::uint8_t c = WaitForKey(console_, keyboard_, interrupts_).character;
         if (c == '\r' || c == '\n') break;
         if ((c == kCtrlD || c == kCtrlZ) && length == 0) {
             if (capacity > 0) buffer[0] = 0;
@@ -100,6 +104,15 @@ bool Teletype::readLineOrEnd(char* buffer, std::size_t capacity, std::size_t& le
     if (capacity > 0) buffer[length] = 0;
     write("\r\n", 2);
     return true;
+}
+
+KeyEvent WaitForKey(Console& console, Keyboard& keyboard, Interrupts& interrupts) {
+    for (;;) {
+        console.present();
+        const RawKey key = keyboard.readKey();
+        if (key.kind == RawKey::Kind::Key) return key.event;
+        interrupts.raiseBreak();
+    }
 }
 
 }  // namespace wrench::platform

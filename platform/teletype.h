@@ -21,6 +21,10 @@ class Teletype {
     // BS moves back, BEL is ignored, everything else is drawn.
     void write(const char* text, std::size_t length);
     void write(const char* text);
+    // Writes text until it has made `rows` new lines (a line feed, or a wrap
+    // at the right edge) or the text ends. Returns how many bytes it wrote and
+    // takes the new lines made off rows, so that a pager can stop at a page.
+    std::size_t writeRows(const char* text, std::size_t length, int& rows);
 
     // Reads one line into buffer (at most capacity - 1 characters, NUL-ended)
     // and echoes it; Enter ends it and moves to the next line. Returns the
@@ -30,10 +34,14 @@ class Teletype {
     // input instead: false, nothing stored, the line left as it stands.
     bool readLineOrEnd(char* buffer, std::size_t capacity, std::size_t& length);
 
+    // The interrupt services this teletype's key waits hand Ctrl-Break to.
+    Interrupts& interrupts() const { return interrupts_; }
+
     static constexpr std::uint8_t kAttribute = 0x07;
 
   private:
-    void put(std::uint8_t character);
+    // True when the character moved the cursor to a new line.
+    bool put(std::uint8_t character);
     void newLine();
     void scrollUp();
 
@@ -41,5 +49,9 @@ class Teletype {
     Keyboard& keyboard_;
     Interrupts& interrupts_;
 };
+
+// Waits for one key, showing what was written first. Each Ctrl-Break on the
+// way goes to the interrupt services, and the wait goes on.
+KeyEvent WaitForKey(Console& console, Keyboard& keyboard, Interrupts& interrupts);
 
 }  // namespace wrench::platform

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -17,15 +18,23 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP,  SIGQUIT, SIGSEGV,
                             SIGBUS,  SIGFPE, SIGABRT, SIGILL};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
-// Fixed storage: a handler can neither allocate nor wait for a lock.
+// Fixed storage: a handler can neither allocate nor wait for a lock. Two
+// sequences, so that a new one (the window changed size) is written beside
+// the one a handler may be reading and then takes its place at once.
 constexpr int kSequenceCapacity = 256;
-char g_sequence[kSequenceCapacity];
-volatile std::sig_atomic_t g_sequenceLength = 0;
+struct Sequence {
+    char bytes[kSequenceCapacity];
+    int length = 0;
+};
+Sequence g_sequences[2];
+volatile std::sig_atomic_t g_current = 0;
 struct termios g_savedModes;
 // Set while the terminal is taken over and not yet put back.
 volatile std::sig_atomic_t g_pending = 0;
 bool g_installed = false;
 int g_fd = -1;
+// What each signal did before: a sanitizer's or the program's own handler
+// gets the signal once the terminal is back.
 struct sigaction g_previous[kSignalCount];
 
 constexpr int kWriteWaits = 10;
@@ -54,12 +63,44 @@ void WriteAll(int fd, const char* bytes, int length) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags);
 }
 
-void OnFatalSignal(int signalNumber) {
+const struct sigaction* PreviousActionOf(int signalNumber) {
+    for (int i = 0; i < kSignalCount; ++i)
+        if (kSignals[i] == signalNumber) return &g_previous[i];
+    return nullptr;
+}
+
+bool IsHandler(const struct sigaction& action) {
+    if ((action.sa_flags & SA_SIGINFO) != 0) return action.sa_sigaction != nullptr;
+    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+// Hands the signal on as if this handler had never been there: the
+// previous action is put back and, when it is a handler, called with the
+// signal's own siginfo and context (a sanitizer reports the fault from
+// them). One that returns has taken the signal over. Otherwise the signal
+// is raised again with the default action, which ends the process with
+// the status the signal gives.
+void OnFatalSignal(int signalNumber, siginfo_t* info, void* context) {
     int savedErrno = errno;
     RestoreTerminalNow();
+    const struct sigaction* previous = PreviousActionOf(signalNumber);
+    if (previous != nullptr && IsHandler(*previous)) {
+        struct sigaction next = *previous;
+        // The kernel would have reset it on delivery.
+        if ((next.sa_flags & SA_RESETHAND) != 0) {
+            next.sa_flags &= ~SA_SIGINFO;
+            next.sa_handler = SIG_DFL;
+        }
+        ::sigaction(signalNumber, &next, nullptr);
+        if ((previous->sa_flags & SA_SIGINFO) != 0)
+            previous->sa_sigaction(signalNumber, info, context);
+        else
+            previous->sa_handler(signalNumber);
+        errno = savedErrno;
+        return;
+    }
     // The handler was reset to the default on entry (SA_RESETHAND) and the
-    // signal is not blocked (SA_NODEFER): raising it again ends the process
-    // with the status the signal gives.
+    // signal is not blocked (SA_NODEFER).
     std::raise(signalNumber);
     errno = savedErrno;
 }
@@ -69,13 +110,15 @@ void OnFatalSignal(int signalNumber) {
 bool InstallEmergencyRestore(int fd) {
     if (::tcgetattr(fd, &g_savedModes) != 0) return false;
     g_fd = fd;
-    g_sequenceLength = 0;
+    g_sequences[g_current].length = 0;
     g_pending = 1;
     g_installed = true;
     struct sigaction action {};
-    action.sa_handler = OnFatalSignal;
+    action.sa_sigaction = OnFatalSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    // On the alternate stack when one is set up (a sanitizer does), so that
+    // a stack overflow still reaches the handler.
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     for (int i = 0; i < kSignalCount; ++i) {
         ::sigaction(kSignals[i], nullptr, &g_previous[i]);
         // A signal the program was started to ignore (nohup) stays ignored.
@@ -86,10 +129,13 @@ bool InstallEmergencyRestore(int fd) {
 }
 
 void SetRestoreSequence(std::string_view sequence) {
-    g_sequenceLength = 0;
-    int length = static_cast<int>(std::min<std::size_t>(sequence.size(), kSequenceCapacity));
-    std::copy_n(sequence.data(), length, g_sequence);
-    g_sequenceLength = length;
+    const int next = 1 - g_current;
+    Sequence& spare = g_sequences[next];
+    spare.length = static_cast<int>(std::min<std::size_t>(sequence.size(), kSequenceCapacity));
+    std::copy_n(sequence.data(), spare.length, spare.bytes);
+    // The bytes are in place before a handler can see the new sequence.
+    std::atomic_signal_fence(std::memory_order_release);
+    g_current = next;
 }
 
 int AppendWithoutPadding(const char* capability, char* out, int length, int capacity) {
@@ -115,7 +161,9 @@ void RemoveEmergencyRestore() {
 void RestoreTerminalNow() {
     if (!g_pending) return;
     g_pending = 0;
-    WriteAll(g_fd, g_sequence, g_sequenceLength);
+    const Sequence& sequence = g_sequences[g_current];
+    std::atomic_signal_fence(std::memory_order_acquire);
+    WriteAll(g_fd, sequence.bytes, sequence.length);
     ::tcsetattr(g_fd, TCSANOW, &g_savedModes);
 }
 

@@ -1,6 +1,7 @@
 // Putting the terminal back when the program dies of a signal. Everything the
 // handler needs is prepared beforehand, so that it only calls write() and
-// tcsetattr() and then lets the signal kill the process as it would have.
+// tcsetattr(); then the signal goes where it would have gone: to the handler
+// that was there before (a sanitizer's, say), or to the default action.
 #pragma once
 
 #include <string_view>
@@ -14,8 +15,8 @@ namespace wrench::platform::terminal {
 bool InstallEmergencyRestore(int fd);
 
 // The bytes written on the way out (sgr0, cnorm, rmkx, rmcup, ...), once the
-// terminal description is known; padding is left out. Kept only up to a
-// fixed size.
+// terminal description is known and again whenever the window's size
+// changes; padding is left out. Kept only up to a fixed size.
 void SetRestoreSequence(std::string_view sequence);
 
 // Appends a terminfo string without its $<..> padding to out (of capacity

@@ -49,14 +49,17 @@ void RegisterExitHookOnce() {
     if (!registered) registered = std::atexit(CloseAtExit) == 0;
 }
 
-void WriteString(int fd, const char* text) {
-    std::size_t length = std::strlen(text);
+void WriteBytes(int fd, const char* text, std::size_t length) {
     while (length > 0) {
         ssize_t written = ::write(fd, text, length);
         if (written <= 0) return;
         text += written;
         length -= static_cast<std::size_t>(written);
     }
+}
+
+void WriteString(int fd, const char* text) {
+    WriteBytes(fd, text, std::strlen(text));
 }
 
 bool CodesetIsUtf8() {
@@ -73,6 +76,29 @@ bool UseUtf8CharacterType() {
 
 bool IsCapability(const char* value) {
     return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != 0;
+}
+
+constexpr int kSequenceCapacity = 256;
+
+// The scroll region of the whole window as it is now. curses sets one for
+// the size it starts in, and a terminal may keep it when the window grows.
+const char* WholeWindowScrollRegion() {
+    const char* region = tigetstr("csr");
+    return IsCapability(region) ? tiparm(region, 0, LINES - 1) : nullptr;
+}
+
+// What goes out before the alternate screen is left, on every way out:
+// plain attributes, the scroll region of the whole window, and a cleared
+// screen. A terminal that changed size meanwhile first shrinks the
+// alternate screen back to the size it was entered at, and some of the
+// lines it rewraps there stay on the shell's screen; empty lines cannot.
+// Without an alternate screen the screen is left as it is.
+int AppendLeavingSequence(char* out, int length, int capacity) {
+    length = terminal::AppendWithoutPadding(tigetstr("sgr0"), out, length, capacity);
+    length = terminal::AppendWithoutPadding(WholeWindowScrollRegion(), out, length, capacity);
+    if (IsCapability(tigetstr("rmcup")))
+        length = terminal::AppendWithoutPadding(tigetstr("clear"), out, length, capacity);
+    return length;
 }
 
 }  // namespace
@@ -145,11 +171,13 @@ bool TerminalScreen::start(std::string& error) {
 }
 
 void TerminalScreen::prepareRestoreSequence() {
-    constexpr int kCapacity = 256;
-    char sequence[kCapacity];
-    int length = terminal::AppendWithoutPadding(kModifyOtherKeysOff, sequence, 0, kCapacity);
-    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
-        length = terminal::AppendWithoutPadding(tigetstr(name), sequence, length, kCapacity);
+    char sequence[kSequenceCapacity];
+    int length =
+        terminal::AppendWithoutPadding(kModifyOtherKeysOff, sequence, 0, kSequenceCapacity);
+    length = AppendLeavingSequence(sequence, length, kSequenceCapacity);
+    for (const char* name : {"cnorm", "rmkx", "rmcup"})
+        length =
+            terminal::AppendWithoutPadding(tigetstr(name), sequence, length, kSequenceCapacity);
     terminal::SetRestoreSequence({sequence, static_cast<std::size_t>(length)});
 }
 
@@ -179,6 +207,11 @@ TerminalScreen::~TerminalScreen() {
 
 void TerminalScreen::close() {
     if (screen_ != nullptr) {
+        // Ahead of what endwin writes; curses has nothing left unwritten
+        // once a refresh is over.
+        char leaving[kSequenceCapacity];
+        const int length = AppendLeavingSequence(leaving, 0, kSequenceCapacity);
+        WriteBytes(outputFd_, leaving, static_cast<std::size_t>(length));
         endwin();
         WriteString(outputFd_, kModifyOtherKeysOff);
         delscreen(screen_);
@@ -303,6 +336,13 @@ void TerminalScreen::showSizeNotice() {
 void TerminalScreen::resized() {
     tooSmall_ = LINES < kScreenRows || COLS < kMaxColumns;
     noticeShown_ = false;
+    // The region set for the old size would keep scrolling within it; the
+    // full redraw below puts the cursor back where it belongs.
+    char region[kSequenceCapacity];
+    const int length =
+        terminal::AppendWithoutPadding(WholeWindowScrollRegion(), region, 0, kSequenceCapacity);
+    WriteBytes(outputFd_, region, static_cast<std::size_t>(length));
+    prepareRestoreSequence();
     // Whatever the terminal did with its contents, paint it all afresh.
     clearok(curscr, TRUE);
     redrawEverything();

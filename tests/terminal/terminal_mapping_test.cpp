@@ -3,9 +3,12 @@
 // types the tmux checks use.
 #include <gtest/gtest.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -425,44 +428,145 @@ TEST_P(OnPseudoTerminal, ClosingPutsTheTerminalBackAsItWas) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// How a SIGSEGV ends the process: the address sanitizer reports it and
+// exits with status 1; without it the signal kills.
+std::function<bool(int)> EndsAsAFault() {
+    if (kAddressSanitizer) return ::testing::ExitedWithCode(1);
+    return ::testing::KilledBySignal(SIGSEGV);
+}
+
+// A real fault: the sanitizer's own null check is kept out of the way, so
+// that the read itself raises SIGSEGV.
+__attribute__((no_sanitize("null"))) void ReadThroughNull() {
+    int* volatile pointer = nullptr;
+    [[maybe_unused]] volatile int value = *pointer;
+}
+
+void WriteToStandardError(const char* text) {
+    [[maybe_unused]] ssize_t written = ::write(2, text, std::strlen(text));
+}
+
+// Handlers of the program's own, there before the terminal was taken over.
+void InstallOwnTermHandler() {
+    struct sigaction action {};
+    action.sa_sigaction = [](int signalNumber, siginfo_t* info, void*) {
+        char text[80];
+        std::snprintf(text, sizeof text, "own handler: signal %d from %s\n", signalNumber,
+                      info->si_pid == ::getpid() ? "this process" : "elsewhere");
+        WriteToStandardError(text);
+        ::_exit(3);
+    };
+    action.sa_flags = SA_SIGINFO;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void InstallPlainIntHandler() {
+    std::signal(SIGINT, [](int) {
+        WriteToStandardError("plain handler: SIGINT\n");
+        ::_exit(4);
+    });
+}
+
+// The order in which the bytes going out set the scroll region of a
+// 25-line window, clear the screen (either terminal type's way) and leave
+// the alternate screen.
+std::string OrderOfLeaving(std::string_view bytes) {
+    struct Step {
+        const char* name;
+        std::size_t at;
+    };
+    std::size_t clear = bytes.find("\033[H\033[J");
+    if (clear == std::string_view::npos) clear = bytes.find("\033[H\033[2J");
+    Step steps[] = {{"region", bytes.find("\033[1;25r")},
+                    {"clear", clear},
+                    {"leave", bytes.find("\033[?1049l")}};
+    std::sort(std::begin(steps), std::end(steps),
+              [](const Step& a, const Step& b) { return a.at < b.at; });
+    std::string order;
+    for (const Step& step : steps) {
+        if (step.at == std::string_view::npos) continue;
+        if (!order.empty()) order += ' ';
+        order += step.name;
+    }
+    return order;
+}
+
 // A child process takes the terminal over and leaves in one of the ways a
-// program ends; the terminal must be back as it was each time.
+// program ends, once in a window of the screen's size and once in one that
+// grew to it after the start; the terminal must be back as it was each
+// time, with nothing of the screen left, and the signal must reach what
+// handled it before, a sanitizer or the program itself.
 TEST_P(OnPseudoTerminal, EveryWayOutPutsTheTerminalBack) {
     struct Way {
         const char* name;
+        void (*before)();
         void (*leave)();
         std::function<bool(int)> endsAs;
+        const char* saysOnStandardError;
     };
     const Way ways[] = {
-        {"exit() without closing", [] { std::exit(0); }, ::testing::ExitedWithCode(0)},
-        {"std::terminate", [] { std::terminate(); }, ::testing::KilledBySignal(SIGABRT)},
-        {"SIGTERM", [] { std::raise(SIGTERM); }, ::testing::KilledBySignal(SIGTERM)},
-        {"SIGINT", [] { std::raise(SIGINT); }, ::testing::KilledBySignal(SIGINT)},
-        {"SIGHUP", [] { std::raise(SIGHUP); }, ::testing::KilledBySignal(SIGHUP)},
-        {"SIGSEGV", [] { std::raise(SIGSEGV); }, ::testing::KilledBySignal(SIGSEGV)},
+        {"exit() without closing", nullptr, [] { std::exit(0); }, ::testing::ExitedWithCode(0), ""},
+        {"std::terminate", nullptr, [] { std::terminate(); }, ::testing::KilledBySignal(SIGABRT),
+         ""},
+        {"SIGTERM", nullptr, [] { std::raise(SIGTERM); }, ::testing::KilledBySignal(SIGTERM), ""},
+        {"SIGINT", nullptr, [] { std::raise(SIGINT); }, ::testing::KilledBySignal(SIGINT), ""},
+        {"SIGHUP", nullptr, [] { std::raise(SIGHUP); }, ::testing::KilledBySignal(SIGHUP), ""},
+        {"SIGSEGV raised", nullptr, [] { std::raise(SIGSEGV); }, EndsAsAFault(),
+         kAddressSanitizer ? "AddressSanitizer: SEGV" : ""},
+        {"a read through a null pointer", nullptr, ReadThroughNull, EndsAsAFault(),
+         kAddressSanitizer ? "AddressSanitizer: SEGV on unknown address (0x)?0+ " : ""},
+        {"SIGTERM to a handler taking siginfo", InstallOwnTermHandler, [] { std::raise(SIGTERM); },
+         ::testing::ExitedWithCode(3), "own handler: signal 15 from this process"},
+        {"SIGINT to a plain handler", InstallPlainIntHandler, [] { std::raise(SIGINT); },
+         ::testing::ExitedWithCode(4), "plain handler: SIGINT"},
     };
+    static constexpr std::string_view kLeaving = "\x01leaving\x02";
     GTEST_FLAG_SET(death_test_style, "fast");  // the child must share this terminal
     termios before{};
     ASSERT_EQ(::tcgetattr(fileno(pty_.output()), &before), 0);
-    for (const Way& way : ways) {
-        pty_.takeOutput();
-        pty_.stopDraining();
-        EXPECT_EXIT(
-            {
-                auto screen = open(pty_);
-                screen->present();
-                way.leave();
-            },
-            way.endsAs, "")
-            << way.name;
-        pty_.startDraining();
-        const std::string restore = pty_.takeOutput();
-        EXPECT_NE(restore.find("\033[>4;0m"), std::string::npos) << way.name;
-        EXPECT_NE(restore.find("\033[?1049l"), std::string::npos) << way.name;
-        termios after{};
-        ::tcgetattr(fileno(pty_.output()), &after);
-        EXPECT_EQ(after.c_lflag, before.c_lflag) << way.name;
-        EXPECT_EQ(after.c_iflag, before.c_iflag) << way.name;
+    for (bool grown : {false, true}) {
+        for (const Way& way : ways) {
+            const std::string name = std::string(way.name) + (grown ? " after growing" : "");
+            if (grown) pty_.resize(20, 60);
+            pty_.takeOutput();
+            pty_.stopDraining();
+            EXPECT_EXIT(
+                {
+                    if (way.before != nullptr) way.before();
+                    auto screen = open(pty_);
+                    screen->present();
+                    if (grown) {
+                        pty_.resize(25, 80);
+                        std::raise(SIGWINCH);
+                        screen->keyAvailable();
+                    }
+                    [[maybe_unused]] ssize_t written =
+                        ::write(fileno(pty_.output()), kLeaving.data(), kLeaving.size());
+                    way.leave();
+                },
+                way.endsAs, way.saysOnStandardError)
+                << name;
+            pty_.startDraining();
+            pty_.resize(25, 80);
+            const std::string output = pty_.takeOutput();
+            const std::size_t leaving = output.find(kLeaving);
+            ASSERT_NE(leaving, std::string::npos) << name;
+            const std::string restore = output.substr(leaving);
+            EXPECT_NE(restore.find("\033[>4;0m"), std::string::npos) << name;
+            EXPECT_EQ(OrderOfLeaving(restore), "region clear leave") << name;
+            termios after{};
+            ::tcgetattr(fileno(pty_.output()), &after);
+            EXPECT_EQ(after.c_lflag, before.c_lflag) << name;
+            EXPECT_EQ(after.c_iflag, before.c_iflag) << name;
+        }
     }
 }
 
@@ -488,6 +592,7 @@ TEST_P(OnPseudoTerminal, ASmallTerminalShowsTheNoticeUntilItGrows) {
     EXPECT_FALSE(screen->keyAvailable());
     shown = small.takeOutput();
     EXPECT_NE(shown.find("╔"), std::string::npos) << "growing back redraws the screen";
+    EXPECT_LT(shown.find("\033[1;25r"), shown.find("╔")) << "the scroll region grows with it";
 }
 
 std::string TerminalTypeName(const ::testing::TestParamInfo<const char*>& type) {

@@ -7,7 +7,9 @@
 #         Backspace, Tab, Shift-Tab and F10; "recover" answers what was typed
 #   menu  arrows, Space, End, a hot key, Esc and Enter choose the expected items
 #   demo  the tour that ./run.sh shows runs from its menu to its last key
-# usage: tmux_forms.sh form|menu TERMINAL-TYPE FORMRUN FIXTURE-FORMS-DIR
+#   grown a program started in a window smaller than 80x25 that then grows
+#         leaves none of its screen behind on the shell's screen
+# usage: tmux_forms.sh form|menu|grown TERMINAL-TYPE FORMRUN FIXTURE-FORMS-DIR
 #        tmux_forms.sh demo TERMINAL-TYPE FORMRUN BUILT-FORMS-DIR DEMO-SCRIPT
 set -euo pipefail
 
@@ -22,18 +24,20 @@ source "$(dirname "$0")/tmux_common.sh"
 log_has() { [ "$(log_lines)" -ge "$1" ]; }
 cursor() { tm display-message -p -t test '#{cursor_x},#{cursor_y}'; }
 pane_row() { tm capture-pane -p -t test | sed -n "$1p"; }
+pane_shows() { tm capture-pane -p -t test | grep -qF -- "$1"; }
 
 # Runs formrun on a script, working in the folder dir/ of the work folder,
-# under a shell that records its exit status afterwards. The C locale makes
-# it fall back to C.UTF-8 for its glyphs.
+# under a shell that records its exit status afterwards, in a window of
+# the given size (80x25 unless told). The C locale makes it fall back to
+# C.UTF-8 for its glyphs. The shell writes a line before and after it.
 start_formrun() {
-  local script=$1 command
-  command="env -u LINES -u COLUMNS LC_ALL=C $(printf '%q' "$formrun") $(printf '%q' "$script")"
-  command+=" --dir $(printf '%q' "$work/dir") --log $(printf '%q' "$work/log")"
-  command+="; echo \$? >$(printf '%q' "$work/status"); sleep 60"
+  local script=$1 columns=${2:-80} rows=${3:-25} command
+  command="echo before formrun; env -u LINES -u COLUMNS LC_ALL=C $(printf '%q' "$formrun")"
+  command+=" $(printf '%q' "$script") --dir $(printf '%q' "$work/dir") --log $(printf '%q' "$work/log")"
+  command+="; echo \$? >$(printf '%q' "$work/status"); echo after formrun; sleep 60"
   tm start-server \; set -g default-terminal "$terminal_type" \; set -g escape-time 10 \
     \; set -g extended-keys on \; set -g status off \; set -g remain-on-exit on \
-    \; new-session -d -x 80 -y 25 -s test "$command"
+    \; new-session -d -x "$columns" -y "$rows" -s test "$command"
 }
 
 # Keys of a step, separated by blanks: tmux key names, or =TEXT for text
@@ -234,12 +238,34 @@ check_demo() {
   done < <(sed -n 's/^\(ERRO\|MESS\),//p' "$demo_script")
 }
 
+# The shell's screen once formrun has ended: the shell's two lines and
+# nothing of the program's screen, though the window grew meanwhile. The
+# menu's rows reach past column 60, where the small window ended.
+check_grown() {
+  mkdir -p "$work/dir"
+  cp "$forms/CHOICES.AID" "$work/dir/"
+  printf 'USE,CHOICES.AID\n' >"$work/script"
+  start_formrun "$work/script" 60 20
+  wait_for pane_shows "This window is 60 x 20." ||
+    { fail "a 60x20 window should show the size notice; it shows:"$'\n'"$(tm capture-pane -p -t test)"; return; }
+  tm resize-window -t test -x 80 -y 25
+  wait_for state_is "" 5 "Open calls" ||
+    { fail "growing to 80x25 should show the menu; it shows:"$'\n'"$(tm capture-pane -p -t test)"; return; }
+  expect_clean_end Enter
+  wait_for pane_shows "after formrun" || { fail "the shell wrote nothing after formrun"; return; }
+  local shown
+  shown=$(tm capture-pane -p -t test | grep -v '^ *$' || true)
+  [ "$shown" = $'before formrun\nafter formrun' ] ||
+    fail "the shell's screen should hold only its own two lines; it holds:"$'\n'"$shown"
+}
+
 case $check in
   form) check_form ;;
   menu) check_menu ;;
   demo) check_demo ;;
+  grown) check_grown ;;
   *)
-    echo "usage: tmux_forms.sh form|menu|demo TERMINAL-TYPE FORMRUN FORMS-DIR [DEMO-SCRIPT]" >&2
+    echo "usage: tmux_forms.sh form|menu|grown|demo TERMINAL-TYPE FORMRUN FORMS-DIR [DEMO-SCRIPT]" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,340 @@
+#include "platform/printer/printer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace wrench::platform {
+
+void Printer::write(const char* text) {
+    write(text, std::strlen(text));
+}
+
+namespace {
+
+std::string Reason(const std::string& subject, int error) {
+    return subject + ": " + std::strerror(error);
+}
+
+// Writes every byte, going on after interruptions; 0 or the errno that stopped it.
+int WriteAll(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+// Writes, syncs and closes; 0 or the first errno met (the descriptor is closed either way).
+int WriteSyncClose(int fd, const char* bytes, std::size_t size) {
+    int error = WriteAll(fd, bytes, size);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+std::string Absolute(std::string_view path) {
+    std::error_code ignored;
+    std::filesystem::path made = std::filesystem::absolute(std::filesystem::path(path), ignored);
+    return made.empty() ? std::string(path) : made.string();
+}
+
+// The bytes of the current job, and the one step that differs per destination.
+class JobPrinter : public Printer {
+  public:
+    using Printer::write;
+    void write(const char* bytes, std::size_t size) override { job_.append(bytes, size); }
+
+    bool flush(std::string& error) override {
+        if (job_.empty()) return true;
+        const bool sent = send(job_.data(), job_.size(), error);
+        job_.clear();
+        return sent;
+    }
+
+  protected:
+    virtual bool send(const char* bytes, std::size_t size, std::string& error) = 0;
+
+  private:
+    std::string job_;
+};
+
+class FilePrinter final : public JobPrinter {
+  public:
+    explicit FilePrinter(std::string path) : path_(std::move(path)) {}
+
+    // Whether jobs can be appended, without making the file before the first job.
+    bool usable(std::string& error) const {
+        struct stat about {};
+        if (::stat(path_.c_str(), &about) == 0) {
+            if (S_ISDIR(about.st_mode)) {
+                error = Reason(path_, EISDIR);
+                return false;
+            }
+            if (::access(path_.c_str(), W_OK) != 0) {
+                error = Reason(path_, errno);
+                return false;
+            }
+            return true;
+        }
+        if (errno != ENOENT) {
+            error = Reason(path_, errno);
+            return false;
+        }
+        const std::string folder = std::filesystem::path(path_).parent_path().string();
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            error = Reason(path_, errno);
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    bool send(const char* bytes, std::size_t size, std::string& error) override {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        const int failure = fd < 0 ? errno : WriteSyncClose(fd, bytes, size);
+        if (failure == 0) return true;
+        error = Reason(path_, failure);
+        return false;
+    }
+
+    std::string path_;
+};
+
+// The number of a spool job's file name ("0042.prn", "0042.pdf"), or 0.
+unsigned SpoolNumber(const char* name) {
+    unsigned number = 0;
+    int digits = 0;
+    for (; name[digits] >= '0' && name[digits] <= '9'; ++digits) {
+        if (digits == 9) return 0;
+        number = number * 10 + static_cast<unsigned>(name[digits] - '0');
+    }
+    return digits >= 4 && name[digits] == '.' ? number : 0;
+}
+
+class SpoolPrinter final : public JobPrinter {
+  public:
+    explicit SpoolPrinter(std::string folder) : folder_(std::move(folder)) {}
+
+    void setHook(SpoolHook hook, void* context) {
+        hook_ = hook;
+        context_ = context;
+    }
+
+  private:
+    bool send(const char* bytes, std::size_t size, std::string& error) override {
+        if (::mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = Reason(folder_, errno);
+            return false;
+        }
+        // Another writer may take a number between the scan and the create:
+        // an existing name is never opened, the next number is tried instead.
+        for (unsigned number = highestNumber() + 1;; ++number) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%04u.prn", number);
+            const std::string path = folder_ + name;
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) continue;
+            const int failure = fd < 0 ? errno : WriteSyncClose(fd, bytes, size);
+            if (failure != 0) {
+                if (fd >= 0) ::unlink(path.c_str());  // half a job is no job
+                error = Reason(path, failure);
+                return false;
+            }
+            if (hook_ != nullptr) hook_(context_, path.c_str());
+            return true;
+        }
+    }
+
+    unsigned highestNumber() const {
+        unsigned highest = 0;
+        DIR* folder = ::opendir(folder_.c_str());
+        if (folder == nullptr) return highest;
+        while (const dirent* entry = ::readdir(folder)) {
+            const unsigned number = SpoolNumber(entry->d_name);
+            if (number > highest) highest = number;
+        }
+        ::closedir(folder);
+        return highest;
+    }
+
+    std::string folder_;
+    SpoolHook hook_ = nullptr;
+    void* context_ = nullptr;
+};
+
+// SIGPIPE held back while a job goes into a pipe, so that a command that
+// stops reading makes the write fail instead of ending the program.
+class PipeSignalHeld {
+  public:
+    PipeSignalHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    }
+    ~PipeSignalHeld() {
+        if (!wasPending_) {
+            const timespec none{};
+            while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+  private:
+    sigset_t pipe_{};
+    sigset_t previous_{};
+    bool wasPending_ = false;
+};
+
+class CommandPrinter final : public JobPrinter {
+  public:
+    explicit CommandPrinter(std::vector<std::string> words) : words_(std::move(words)) {}
+
+  private:
+    bool send(const char* bytes, std::size_t size, std::string& error) override {
+        std::vector<char*> argv;
+        for (std::string& word : words_) argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        int input[2];
+        int started[2];  // closed by exec; carries errno when exec fails
+        if (::pipe2(input, O_CLOEXEC) != 0) return failed(errno, error);
+        if (::pipe2(started, O_CLOEXEC) != 0) {
+            const int failure = errno;
+            ::close(input[0]);
+            ::close(input[1]);
+            return failed(failure, error);
+        }
+        const pid_t child = ::fork();
+        if (child == 0) RunChild(input[0], started[1], argv.data());
+        const int forkError = errno;
+        ::close(input[0]);
+        ::close(started[1]);
+        if (child < 0) {
+            ::close(input[1]);
+            ::close(started[0]);
+            return failed(forkError, error);
+        }
+
+        int execError = 0;
+        ssize_t got;
+        do {
+            got = ::read(started[0], &execError, sizeof execError);
+        } while (got < 0 && errno == EINTR);
+        ::close(started[0]);
+
+        int writeError = 0;
+        if (got != static_cast<ssize_t>(sizeof execError)) {
+            execError = 0;
+            const PipeSignalHeld held;
+            writeError = WriteAll(input[1], bytes, size);
+        }
+        ::close(input[1]);
+
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (execError != 0) {
+            error = "printer command \"" + words_[0] +
+                    "\" could not start: " + std::strerror(execError);
+            return false;
+        }
+        if (WIFSIGNALED(status)) {
+            error = "printer command \"" + words_[0] + "\" was ended by signal " +
+                    std::to_string(WTERMSIG(status));
+            return false;
+        }
+        if (WEXITSTATUS(status) != 0) {
+            error = "printer command \"" + words_[0] + "\" ended with status " +
+                    std::to_string(WEXITSTATUS(status));
+            return false;
+        }
+        // A command that succeeds without reading everything has had its say.
+        if (writeError != 0 && writeError != EPIPE) return failed(writeError, error);
+        return true;
+    }
+
+    bool failed(int failure, std::string& error) const {
+        error = Reason("printer command \"" + words_[0] + "\"", failure);
+        return false;
+    }
+
+    // In the child: the job on standard input, output to nowhere (the screen
+    // belongs to the program), then the command itself.
+    [[noreturn]] static void RunChild(int input, int started, char* const* argv) {
+        if (input == STDIN_FILENO) {
+            ::fcntl(input, F_SETFD, 0);
+        } else {
+            ::dup2(input, STDIN_FILENO);
+        }
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        if (nowhere >= 0) {
+            ::dup2(nowhere, STDOUT_FILENO);
+            ::dup2(nowhere, STDERR_FILENO);
+            if (nowhere > STDERR_FILENO) ::close(nowhere);
+        }
+        ::execvp(argv[0], argv);
+        const int failure = errno;
+        [[maybe_unused]] const ssize_t told = ::write(started, &failure, sizeof failure);
+        ::_exit(127);
+    }
+
+    std::vector<std::string> words_;
+};
+
+std::vector<std::string> SplitOnBlanks(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    for (;;) {
+        at = text.find_first_not_of(" \t", at);
+        if (at == std::string_view::npos) return words;
+        const std::size_t end = std::min(text.find_first_of(" \t", at), text.size());
+        words.emplace_back(text.substr(at, end - at));
+        at = end;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Printer> OpenPrinter(std::string_view destination, std::string& error) {
+    if (destination.empty()) return std::make_unique<SpoolPrinter>(Absolute("print"));
+    if (destination.front() == '|') {
+        std::vector<std::string> words = SplitOnBlanks(destination.substr(1));
+        if (words.empty()) {
+            error = "no printer command after '|'";
+            return nullptr;
+        }
+        return std::make_unique<CommandPrinter>(std::move(words));
+    }
+    auto file = std::make_unique<FilePrinter>(Absolute(destination));
+    if (!file->usable(error)) return nullptr;
+    return file;
+}
+
+void SetSpoolHook(Printer& spoolPrinter, SpoolHook hook, void* context) {
+    if (auto* spool = dynamic_cast<SpoolPrinter*>(&spoolPrinter)) spool->setHook(hook, context);
+}
+
+}  // namespace wrench::platform
