@@ -55,8 +55,6 @@ constexpr SequenceRow kHomeEndSequences[] = {
 // Ctrl-Enter as xterm and tmux report it once modifyOtherKeys is on.
 constexpr const char* kCtrlEnterSequences[] = {"\033[27;5;13~", "\033[13;5u"};
 
-constexpr KeyEvent kCtrlEnter{0x0A, scan::kEnter};
-
 // Modifier bits of a modified-key report (its number less one).
 constexpr int kShift = 1, kControl = 4;
 
@@ -135,7 +133,7 @@ std::optional<RawKey> DecodeModifiedKey(std::string_view parameters, char final)
         return std::nullopt;
     }
     if (modifiers < 0) return std::nullopt;
-    if (key == 0x0D && (modifiers & kControl)) return RawKey{RawKey::Kind::Key, kCtrlEnter};
+    if (key == 0x0D && (modifiers & kControl)) return RawKey{RawKey::Kind::Key, kCtrlEnterKey};
     if (key == 0x09 && (modifiers & kShift))
         return RawKey{RawKey::Kind::Key, Extended(scan::kShiftTab)};
     if ((modifiers & kControl) && ((key >= 'a' && key <= 'z') || (key >= '@' && key <= '_')))
@@ -154,7 +152,7 @@ int BindTerminalKeys(KeyBinding* out) {
     for (const SequenceRow& row : kHomeEndSequences) define_key(row.sequence, row.code);
     int ctrlEnter = UnusedKeyCode();
     for (const char* sequence : kCtrlEnterSequences) define_key(sequence, ctrlEnter);
-    out[count++] = {ctrlEnter, kCtrlEnter};
+    out[count++] = {ctrlEnter, kCtrlEnterKey};
     return count;
 }
 
