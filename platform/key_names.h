@@ -69,9 +69,11 @@ inline constexpr int kKeyNameCount = static_cast<int>(std::size(kKeyNames));
 static_assert(kKeyNameCount == 29);
 
 namespace key_name_detail {
-// No name and no code stands twice, so a lookup either way is unambiguous.
+// Every name has three characters (replies carry three), and no name and no
+// code stands twice, so a lookup either way is unambiguous.
 constexpr bool RowsAreDistinct() {
     for (int i = 0; i < kKeyNameCount; ++i) {
+        if (kKeyNames[i].name.size() != 3) return false;
         for (int j = i + 1; j < kKeyNameCount; ++j) {
             if (kKeyNames[i].name == kKeyNames[j].name) return false;
             if (kKeyNames[i].code == kKeyNames[j].code) return false;

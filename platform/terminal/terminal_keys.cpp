@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/key_names.h"
 #include "platform/terminal/curses.h"
 
 namespace wrench::platform::terminal {
@@ -26,8 +27,8 @@ constexpr KeyBinding kFixedKeys[] = {
     {KEY_HOME, Extended(scan::kHome)},     {KEY_END, Extended(scan::kEnd)},
     {KEY_PPAGE, Extended(scan::kPageUp)},  {KEY_NPAGE, Extended(scan::kPageDown)},
     {KEY_IC, Extended(scan::kInsert)},     {KEY_DC, Extended(scan::kDelete)},
-    {KEY_BTAB, Extended(scan::kShiftTab)}, {KEY_BACKSPACE, {0x08, scan::kBackspace}},
-    {KEY_ENTER, {0x0D, scan::kEnter}},
+    {KEY_BTAB, Extended(scan::kShiftTab)}, {KEY_BACKSPACE, NamedKey("BSP").event},
+    {KEY_ENTER, NamedKey("RET").event},
 };
 
 // Extended terminfo names whose codes differ per terminal type.
@@ -93,7 +94,7 @@ std::optional<RawKey> DecodeCharacter(char32_t character) {
     if (character == 0x03) return RawKey{RawKey::Kind::Break, {}};
     if (character == 0x00)
         return RawKey{RawKey::Kind::Key, {0, 0x03}};  // Ctrl-@ as the PC gives it
-    if (character == 0x7F) return RawKey{RawKey::Kind::Key, {0x08, scan::kBackspace}};
+    if (character == 0x7F) return RawKey{RawKey::Kind::Key, NamedKey("BSP").event};
     if (character < 0x80) {
         auto c = static_cast<std::uint8_t>(character);
         return RawKey{RawKey::Kind::Key, {c, ScanCodeForCharacter(c)}};

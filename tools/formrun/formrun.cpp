@@ -36,20 +36,21 @@ constexpr const char* kUsage =
 // terminal.
 void PrintUsage() {
     constexpr std::size_t kWidth = 78;
-    std::string text = kUsage;
-    std::string line = " ";
+    std::fputs(kUsage, stdout);
+    std::string line;
     std::istringstream names(platform::Backend::KeysFileNames());
     for (std::string name; names >> name;) {
         if (line.size() + 1 + name.size() > kWidth) {
-            text += line + "\n";
-            line = " ";
+            std::printf("%s\n", line.c_str());
+            line.clear();
         }
-        line += " " + name;
+        line.append(line.empty() ? "  " : " ").append(name);
     }
-    text += line + "\n";
-    text += "{IDLE} is a pause in the typing: the keys between two pauses count as typed\n"
-            "ahead.\n";
-    std::fputs(text.c_str(), stdout);
+    std::printf("%s\n", line.c_str());
+    std::fputs(
+        "{IDLE} is a pause in the typing: the keys between two pauses count as typed\n"
+        "ahead.\n",
+        stdout);
 }
 
 struct Options {
