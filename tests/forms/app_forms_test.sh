@@ -131,8 +131,8 @@ check_geometry() {
     }' "$2" "$3"
 }
 
-for spec in "${rows[@]}"; do
-  read -r form kind count <<< "$spec"
+for table_row in "${rows[@]}"; do
+  read -r form kind count <<< "$table_row"
   dump=$("$formc" dump "$out/dir/GRAPHICS.LBR:$form.AID" 2>&1) || { fail "$form" "not in GRAPHICS.LBR: $dump"; continue; }
   case $kind in
     banner | menu)
@@ -153,12 +153,11 @@ for spec in "${rows[@]}"; do
       ;;
     banner) ;;
     *)
-      read -r -a wanted <<< "${spec#"$form"}"
+      read -r -a wanted <<< "${table_row#"$form"}"
       printf '%s\n' "${wanted[@]}" | sort > "$out/$form.expected"
       fields_of "$form" > "$out/$form.fields"
       entry_of < "$out/$form.fields" | sort > "$out/$form.actual"
-      grep '^!' "$out/$form.actual" | sed 's/^!//' | while read -r why; do echo "$form: $why"; done
-      grep -q '^!' "$out/$form.actual" && failed=1
+      sed -n "s/^!/$form: /p" "$out/$form.actual" | grep . && failed=1
       grep -v '^!' "$out/$form.actual" > "$out/$form.entries"
       diff -u "$out/$form.expected" "$out/$form.entries" > "$out/$form.diff" ||
         { cat "$out/$form.diff"; fail "$form" "does not define the variables the program relies on"; }
