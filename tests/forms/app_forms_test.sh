@@ -42,7 +42,7 @@ row VEL11 NAME:free:30 CLASS:listed:1 DATE:date:8 ADDR:free:30 PHONE:free:16 CIT
 row VEL12 BILLNAME:free:26 BILLADDR:free:26 BILLCITY:free:38 SHIPNAME:free:26 SHIPADDR:free:30 \
   BILLPHONE:free:16 SHIPCITY:free:38 STATUS:listed:1 REQ1:free:42 REQ{2..4}:free:60 \
   INVACT1:free:49 INVACT{2..3}:free:60 REMEDY1:free:50 REMEDY{2..3}:free:60 REMEDY4:free:40 \
-  PDDATE:date:8 ORDATE:date:8 COMPDATE:date:8 INVDATE:date:8 WORKORD:real:5:0:32766 \
+  PDDATE:date:8 ORDATE:date:8 COMPDATE:date:8 INVDATE:date:8 WORKORD:real:5:0:99999 \
   INVNUM:real:5:shown
 row VEL12A QTY{1..7}:integer:5:-9999:32767 ITEM{1..7}:free:38 PART{1..7}:free:10 \
   UNITPR{1..7}D:real:6:-99999:999999 UNITPR{1..7}C:real:2:0:99 HOURS:real:6:-99999:999999 \
