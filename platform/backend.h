@@ -21,16 +21,16 @@ class Backend {
   public:
     // Keys come from keysText (keys-file syntax); false with the error.
     static std::unique_ptr<Backend> Headless(std::string_view keysText, std::string& error);
-    static std::unique_ptr<Backend> Terminal(const TerminalOptions& options,
-                                             std::string& error);
+    static std::unique_ptr<Backend> Terminal(const TerminalOptions& options, std::string& error);
+    // The names a keys file may put in braces, separated by blanks, for help
+    // texts.
+    static std::string KeysFileNames();
 
     Platform platform() { return {*console_, *keyboard_, *sound_, files_, interrupts_}; }
     Console& console() { return *console_; }
     Keyboard& keyboard() { return *keyboard_; }
     Interrupts& interrupts() { return interrupts_; }
     Files& files() { return files_; }
-    // Only headless: the keyboard, to say what ends a run when keys run out.
-    ScriptedKeyboard* scriptedKeyboard() { return scripted_.get(); }
     // Only headless: called when a key read finds the keys used up; it is
     // expected not to return (the run ends there).
     void onKeysUsedUp(void (*action)(void* context), void* context);
@@ -47,7 +47,6 @@ class Backend {
     explicit Backend(Passkey);
 
   private:
-
     Interrupts interrupts_;
     Files files_{interrupts_};
     std::unique_ptr<HeadlessConsole> headlessConsole_;

@@ -44,21 +44,4 @@ int UnicodeToCp437(char32_t codePoint) {
     return -1;
 }
 
-std::size_t Cp437ToUtf8(std::uint8_t character, char* out) {
-    char32_t cp = kGlyphs[character];
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-}
-
 }  // namespace wrench::platform

@@ -1,7 +1,6 @@
 // Code page 437 glyphs as Unicode, for drawing cells and for form sources.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace wrench::platform {
@@ -10,7 +9,5 @@ namespace wrench::platform {
 char32_t Cp437ToUnicode(std::uint8_t character);
 // The character whose glyph is this code point, or -1 when there is none.
 int UnicodeToCp437(char32_t codePoint);
-// Writes the UTF-8 bytes of the glyph (1 to 3 bytes); returns the count.
-std::size_t Cp437ToUtf8(std::uint8_t character, char* out);
 
 }  // namespace wrench::platform

@@ -41,9 +41,6 @@ class Files {
   public:
     explicit Files(Interrupts& interrupts) : interrupts_(interrupts) {}
 
-    // The operating system's major version; it decides the sharing mode.
-    int majorVersion() const { return 5; }
-
     // Names are taken as given (the runtime folds them); relative names are
     // in the current directory.
     FileResult openRead(const char* name);

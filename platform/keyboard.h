@@ -13,9 +13,10 @@ struct KeyEvent {
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
-// Scan codes of the extended keys the runtime knows.
+// Scan codes of the keys the runtime knows by name.
 namespace scan {
-inline constexpr std::uint8_t kEscape = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C;
+inline constexpr std::uint8_t kEscape = 0x01, kMinus = 0x0C, kEquals = 0x0D, kBackspace = 0x0E;
+inline constexpr std::uint8_t kTab = 0x0F, kEnter = 0x1C, kSpace = 0x39;
 inline constexpr std::uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F;
 inline constexpr std::uint8_t kF6 = 0x40, kF7 = 0x41, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
 inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPageUp = 0x49, kLeft = 0x4B;
@@ -24,6 +25,9 @@ inline constexpr std::uint8_t kInsert = 0x52, kDelete = 0x53, kAltF10 = 0x71;
 inline constexpr std::uint8_t kCtrlLeft = 0x73, kCtrlRight = 0x74, kCtrlEnd = 0x75;
 inline constexpr std::uint8_t kShiftTab = 0x0F;  // with character 0
 }  // namespace scan
+
+// Ctrl-Enter: the line feed character on the Enter key.
+inline constexpr KeyEvent kCtrlEnterKey{0x0A, scan::kEnter};
 
 // What a raw read yields: a key, or the interrupt key (Ctrl-Break, Ctrl-C on a
 // terminal), which the interrupt services decide about.

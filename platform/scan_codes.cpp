@@ -24,7 +24,7 @@ constexpr std::array<std::uint8_t, 128> BuildScanTable() {
             table[static_cast<std::uint8_t>(row.characters[i])] =
                 static_cast<std::uint8_t>(row.firstScan + i);
     }
-    table[' '] = 0x39;
+    table[' '] = scan::kSpace;
     table[0x1B] = scan::kEscape;
     table[0x08] = scan::kBackspace;
     table[0x09] = scan::kTab;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace wrench::platform {
 
@@ -35,10 +36,8 @@ std::string ScreenText(const Console& console) {
     std::string text;
     const int columns = console.columns();
     for (int row = 0; row < kScreenRows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            char utf8[4];
-            text.append(utf8, Cp437ToUtf8(cells[row * columns + column].character, utf8));
-        }
+        for (int column = 0; column < columns; ++column)
+            AppendUtf8(text, Cp437ToUnicode(cells[row * columns + column].character));
         text.push_back('\n');
     }
     return text;

@@ -1,6 +1,6 @@
-// Keystrokes from a keys file: every character is a key; {NAME} is a named
-// key, {{ a brace, newlines are ignored. {IDLE} marks a pause in the typing:
-// the keys between two pauses count as typed ahead.
+// A keyboard that types the keys of a keys file (platform/headless/key_script.h).
+// A blocking read steps over the pauses; a timed wait that meets one runs out
+// and consumes it.
 #pragma once
 
 #include <cstddef>
@@ -9,23 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/headless/key_script.h"
 #include "platform/keyboard.h"
 
 namespace wrench::platform {
-
-struct KeyScriptEntry {
-    enum class Kind : std::uint8_t { Key, Break, Idle };
-    Kind kind = Kind::Key;
-    KeyEvent event;
-};
-
-// Parses keys-file text; on an unknown name returns false with the error
-// ("unknown key name {XYZ} at line 3, column 7").
-bool ParseKeyScript(std::string_view text, std::vector<KeyScriptEntry>& out, std::string& error);
-
-// The KeyEvent of a named key of the keys-file syntax (RET, FK0, CRI, ...);
-// false for BRK, IDLE and unknown names.
-bool NamedKeyEvent(std::string_view name, KeyEvent& event);
 
 class ScriptedKeyboard final : public Keyboard {
   public:

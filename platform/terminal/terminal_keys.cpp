@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/key_names.h"
 #include "platform/terminal/curses.h"
 
 namespace wrench::platform::terminal {
@@ -26,8 +27,8 @@ constexpr KeyBinding kFixedKeys[] = {
     {KEY_HOME, Extended(scan::kHome)},     {KEY_END, Extended(scan::kEnd)},
     {KEY_PPAGE, Extended(scan::kPageUp)},  {KEY_NPAGE, Extended(scan::kPageDown)},
     {KEY_IC, Extended(scan::kInsert)},     {KEY_DC, Extended(scan::kDelete)},
-    {KEY_BTAB, Extended(scan::kShiftTab)}, {KEY_BACKSPACE, {0x08, scan::kBackspace}},
-    {KEY_ENTER, {0x0D, scan::kEnter}},
+    {KEY_BTAB, Extended(scan::kShiftTab)}, {KEY_BACKSPACE, NamedKey("BSP").event},
+    {KEY_ENTER, NamedKey("RET").event},
 };
 
 // Extended terminfo names whose codes differ per terminal type.
@@ -54,8 +55,6 @@ constexpr SequenceRow kHomeEndSequences[] = {
 
 // Ctrl-Enter as xterm and tmux report it once modifyOtherKeys is on.
 constexpr const char* kCtrlEnterSequences[] = {"\033[27;5;13~", "\033[13;5u"};
-
-constexpr KeyEvent kCtrlEnter{0x0A, scan::kEnter};
 
 // Modifier bits of a modified-key report (its number less one).
 constexpr int kShift = 1, kControl = 4;
@@ -95,7 +94,7 @@ std::optional<RawKey> DecodeCharacter(char32_t character) {
     if (character == 0x03) return RawKey{RawKey::Kind::Break, {}};
     if (character == 0x00)
         return RawKey{RawKey::Kind::Key, {0, 0x03}};  // Ctrl-@ as the PC gives it
-    if (character == 0x7F) return RawKey{RawKey::Kind::Key, {0x08, scan::kBackspace}};
+    if (character == 0x7F) return RawKey{RawKey::Kind::Key, NamedKey("BSP").event};
     if (character < 0x80) {
         auto c = static_cast<std::uint8_t>(character);
         return RawKey{RawKey::Kind::Key, {c, ScanCodeForCharacter(c)}};
@@ -135,7 +134,7 @@ std::optional<RawKey> DecodeModifiedKey(std::string_view parameters, char final)
         return std::nullopt;
     }
     if (modifiers < 0) return std::nullopt;
-    if (key == 0x0D && (modifiers & kControl)) return RawKey{RawKey::Kind::Key, kCtrlEnter};
+    if (key == 0x0D && (modifiers & kControl)) return RawKey{RawKey::Kind::Key, kCtrlEnterKey};
     if (key == 0x09 && (modifiers & kShift))
         return RawKey{RawKey::Kind::Key, Extended(scan::kShiftTab)};
     if ((modifiers & kControl) && ((key >= 'a' && key <= 'z') || (key >= '@' && key <= '_')))
@@ -154,7 +153,7 @@ int BindTerminalKeys(KeyBinding* out) {
     for (const SequenceRow& row : kHomeEndSequences) define_key(row.sequence, row.code);
     int ctrlEnter = UnusedKeyCode();
     for (const char* sequence : kCtrlEnterSequences) define_key(sequence, ctrlEnter);
-    out[count++] = {ctrlEnter, kCtrlEnter};
+    out[count++] = {ctrlEnter, kCtrlEnterKey};
     return count;
 }
 

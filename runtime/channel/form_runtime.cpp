@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
-#include "runtime/command/arguments.h"
 #include "runtime/channel/keyword_table.h"
+#include "runtime/command/arguments.h"
+#include "runtime/command/end_keys.h"
 
 namespace wrench::runtime {
 
 namespace {
-
-constexpr std::uint8_t kEscape = 0x1B;
 
 FormRuntime* g_boundRuntime = nullptr;
 
@@ -67,7 +66,7 @@ void FormRuntime::runInFrame() {
         std::string_view reply = state_.reply.view();
         std::copy(reply.begin(), reply.end(), state_.line);
         state_.line[reply.size()] = kEndMark;
-        if (device_.ShowTraceLine(MessageText(Message::ToRead)).character == kEscape)
+        if (MakeKeyCode(device_.ShowTraceLine(MessageText(Message::ToRead))) == key_code::kEscape)
             device_.settings().traceMode = false;
     }
 
@@ -87,7 +86,7 @@ void FormRuntime::dispatch() {
         return static_cast<int>(comma == std::string_view::npos ? line.size() : comma + 1);
     }();
     if (device_.settings().traceMode &&
-        device_.ShowErrorNoChirp(MessageText(Message::Command)).character == kEscape)
+        MakeKeyCode(device_.ShowErrorNoChirp(MessageText(Message::Command))) == key_code::kEscape)
         device_.settings().traceMode = false;
     row->handler(*this, arguments);
 }

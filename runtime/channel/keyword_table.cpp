@@ -1,6 +1,7 @@
 #include "runtime/channel/keyword_table.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "runtime/channel/field_commands.h"
 #include "runtime/channel/form_commands.h"
@@ -50,7 +51,7 @@ void MenuMark(FormRuntime& runtime, int position) {
 }
 
 // In this order: the first row whose four characters match wins.
-constexpr KeywordRow kKeywords[kKeywordCount] = {
+constexpr KeywordRow kKeywords[] = {
     {{'B', 'E', 'E', 'P'}, CommandBeep},
     {{'C', 'O', 'L', 'O'}, OnDevice<CommandColour>},
     {{'B', 'R', 'E', 'A'}, OnDevice<CommandBreak>},
@@ -94,12 +95,10 @@ constexpr KeywordRow kKeywords[kKeywordCount] = {
     {{'R', 'A', 'Z', 'M'}, OnDevice<CommandBlankMarkers>},
     {{'M', 'O', 'D', 'E'}, OnDevice<CommandMode>},
 };
+// Sized by its rows, the table has no empty row a lost one would leave behind.
+static_assert(std::size(kKeywords) == 42);
 
 }  // namespace
-
-const KeywordRow* KeywordRows() {
-    return kKeywords;
-}
 
 const KeywordRow* FindKeyword(const std::uint8_t* line) {
     for (const KeywordRow& row : kKeywords) {

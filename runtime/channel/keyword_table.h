@@ -15,10 +15,7 @@ struct KeywordRow {
     CommandHandler handler;
 };
 
-inline constexpr int kKeywordCount = 42;
-
 // The row whose keyword equals the first four bytes of line, or nullptr.
 const KeywordRow* FindKeyword(const std::uint8_t* line);
-const KeywordRow* KeywordRows();
 
 }  // namespace wrench::runtime

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "runtime/command/arguments.h"
 
 namespace wrench::runtime {
@@ -42,8 +43,7 @@ bool ReadItem(ScreenCell* copy, int columns, int row, int column, MenuItem& item
 
 // Shifted digits, "_" and ";" become what their keys mean; letters are folded.
 std::uint8_t MapMenuCharacter(std::uint8_t c) {
-    c = MapShiftedCharacter(c);
-    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - ('a' - 'A')) : c;
+    return platform::AsciiUpper(MapShiftedCharacter(c));
 }
 
 int ItemFirstCell(const MenuItem& item, int columns) {
@@ -85,7 +85,7 @@ struct Outcome {
     Outcome() = default;
     Outcome(Kind k, std::string_view n) : kind(k) { std::memcpy(name, n.data(), 3); }
     Kind kind = Kind::Stay;
-    char name[4] = {'R', 'E', 'T', 0};
+    char name[4] = {kEnterName[0], kEnterName[1], kEnterName[2], 0};
 };
 
 struct Position {
@@ -187,7 +187,7 @@ class MenuMover {
             const int i = (menu_.current - 1 + step) % menu_.count + 1;
             if (menu_.items[i].hot == character) {
                 menu_.current = i;
-                return {Outcome::Kind::Choice, "RET"};
+                return {Outcome::Kind::Choice, kEnterName};
             }
         }
         return {};
@@ -333,7 +333,7 @@ bool RunMenu(MenuState& menu, MenuContext& context, MenuCommand command, int pos
         const std::uint16_t first = ReadMenuOptions(menu, state, position);
         if (menu.count == 0) {
             menu.current = 0;
-            EndMenu(menu, context, true, "RET");
+            EndMenu(menu, context, true, kEnterName);
             return false;
         }
         menu.current = ChooseFirstItem(menu, first);
@@ -341,18 +341,15 @@ bool RunMenu(MenuState& menu, MenuContext& context, MenuCommand command, int pos
     }
 
     for (;;) {
-        platform::KeyEvent key;
-        if (state.flags.timedWait) {
-            if (!device.timedWait(context.timedKeyQuota, key)) {
-                menu.resumePending = true;
-                EndMenu(menu, context, false, kTimedOutName);
-                return true;
-            }
-        } else {
-            key = device.readKeyClearingMessage();
+        const std::optional<KeyEvent> key =
+            device.readInputKey(state.flags.timedWait, context.timedKeyQuota);
+        if (!key) {
+            menu.resumePending = true;
+            EndMenu(menu, context, false, kTimedOutName);
+            return true;
         }
         PutBackUnderHighlight(menu, device);
-        const Outcome outcome = ApplyKey(menu, context, key);
+        const Outcome outcome = ApplyKey(menu, context, *key);
         switch (outcome.kind) {
             case Outcome::Kind::Choice:
                 EndMenu(menu, context, true, outcome.name);

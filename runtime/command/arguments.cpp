@@ -1,5 +1,7 @@
 #include "runtime/command/arguments.h"
 
+#include "platform/ascii_case.h"
+
 namespace wrench::runtime {
 
 namespace {
@@ -77,9 +79,7 @@ int TokenEnd(const CommandState& state, int position) {
 
 void FoldToUpper(CommandState& state, int position) {
     int end = TokenEnd(state, position);
-    for (int p = Clamp(position); p < end; ++p) {
-        if (state.line[p] >= 'a' && state.line[p] <= 'z') state.line[p] -= 'a' - 'A';
-    }
+    for (int p = Clamp(position); p < end; ++p) state.line[p] = platform::AsciiUpper(state.line[p]);
 }
 
 bool ParseFieldRef(CommandState& state, int& position, const VariableDirectory& variables,

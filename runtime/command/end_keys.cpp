@@ -2,22 +2,11 @@
 
 #include <cstring>
 
+#include "platform/ascii_case.h"
+
 namespace wrench::runtime {
 
 namespace {
-
-constexpr KeyName kKeyNames[kKeyNameCount] = {
-    {{'R', 'E', 'T'}, 0x200D}, {{'E', 'S', 'C'}, 0x201B}, {{'F', 'K', '0'}, 0x4400},
-    {{'A', 'K', '0'}, 0x7100}, {{'F', 'K', '1'}, 0x3B00}, {{'F', 'K', '2'}, 0x3C00},
-    {{'F', 'K', '3'}, 0x3D00}, {{'F', 'K', '4'}, 0x3E00}, {{'F', 'K', '5'}, 0x3F00},
-    {{'F', 'K', '6'}, 0x4000}, {{'F', 'K', '7'}, 0x4100}, {{'F', 'K', '8'}, 0x4200},
-    {{'F', 'K', '9'}, 0x4300}, {{'U', 'P', 'A'}, 0x4800}, {{'D', 'N', 'A'}, 0x5000},
-    {{'L', 'E', 'A'}, 0x4B00}, {{'R', 'I', 'A'}, 0x4D00}, {{'T', 'A', 'B'}, 0x2009},
-    {{'B', 'A', 'T'}, 0x0F00}, {{'P', 'G', 'U'}, 0x4900}, {{'P', 'G', 'D'}, 0x5100},
-    {{'H', 'O', 'M'}, 0x4700}, {{'E', 'N', 'D'}, 0x4F00}, {{'B', 'S', 'P'}, 0x2008},
-    {{'+', '+', '+'}, 0x202B}, {{'-', '-', '-'}, 0x202D}, {{'E', 'S', 'P'}, 0x2020},
-    {{'I', 'N', 'S'}, 0x5200}, {{'D', 'E', 'L'}, 0x5300},
-};
 
 struct DefaultBinding {
     KeyCode code;
@@ -26,8 +15,9 @@ struct DefaultBinding {
 };
 
 constexpr DefaultBinding kDefaultBindings[] = {
-    {0x200D, 'N', 'D'}, {0x201B, 'A', 'A'}, {0x4400, 'V', 'V'}, {0x4800, 'U', 'U'},
-    {0x5000, 'D', 'D'}, {0x2009, 'N', 'N'}, {0x0F00, 'P', 'P'},
+    {key_code::kEnter, 'N', 'D'},    {key_code::kEscape, 'A', 'A'}, {key_code::kF10, 'V', 'V'},
+    {key_code::kUp, 'U', 'U'},       {key_code::kDown, 'D', 'D'},   {key_code::kTab, 'N', 'N'},
+    {key_code::kShiftTab, 'P', 'P'},
 };
 
 EndKeyTable BuildDefaults(bool vertical) {
@@ -40,10 +30,6 @@ EndKeyTable BuildDefaults(bool vertical) {
 const EndKeyTable kStandardTable = BuildDefaults(false);
 const EndKeyTable kVerticalTable = BuildDefaults(true);
 
-char ToUpper(std::uint8_t c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-}
-
 // One entry of "EXIT", checked and added; the error to show, if any.
 bool AddExitEntry(const std::uint8_t* entry, EndKeyTable& table, Message& error) {
     if (table.count >= kEndKeyCapacity) {
@@ -54,19 +40,14 @@ bool AddExitEntry(const std::uint8_t* entry, EndKeyTable& table, Message& error)
         error = Message::InvalidParameter;
         return false;
     }
-    const char name[3] = {ToUpper(entry[0]), ToUpper(entry[1]), ToUpper(entry[2])};
-    const KeyName* key = nullptr;
-    for (const KeyName& candidate : kKeyNames) {
-        if (std::memcmp(candidate.name, name, 3) == 0) {
-            key = &candidate;
-            break;
-        }
-    }
+    char name[3];
+    for (int i = 0; i < 3; ++i) name[i] = static_cast<char>(platform::AsciiUpper(entry[i]));
+    const platform::KeyName* key = platform::FindKeyName({name, 3});
     if (key == nullptr) {
         error = Message::InvalidEndKey;
         return false;
     }
-    const char action = ToUpper(entry[4]);
+    const char action = static_cast<char>(platform::AsciiUpper(entry[4]));
     if (action == 0 || kActionLetters.find(action) == std::string_view::npos) {
         error = Message::InvalidEndCode;
         return false;
@@ -98,22 +79,6 @@ std::uint8_t MapShiftedCharacter(std::uint8_t c) {
     return c;
 }
 
-KeyCode MakeKeyCode(platform::KeyEvent key) {
-    if (key.character != 0) return static_cast<KeyCode>(0x2000 | key.character);
-    return static_cast<KeyCode>(key.scan << 8);
-}
-
-const KeyName* KeyNames() {
-    return kKeyNames;
-}
-
-const KeyName* FindKeyName(KeyCode code) {
-    for (const KeyName& key : kKeyNames) {
-        if (key.code == code) return &key;
-    }
-    return nullptr;
-}
-
 bool EndKeyTable::add(KeyCode code, char action) {
     if (count >= kEndKeyCapacity) return false;
     entries[count++] = {code, action};
@@ -142,11 +107,12 @@ EndKeyMatch LookUpEndKey(KeyCode code, bool returnCode, const EndKeyTable& inFor
             if (inForce.entries[i].code != code) continue;
             match.isEndKey = true;
             match.action = inForce.entries[i].action;
-            if (const KeyName* key = FindKeyName(code)) std::memcpy(match.name, key->name, 3);
+            if (const platform::KeyName* key = platform::FindKeyCode(code))
+                std::memcpy(match.name, key->name.data(), 3);
             return match;
         }
     }
-    match.isEndKey = code == kKeyEnter;
+    match.isEndKey = code == key_code::kEnter;
     return match;
 }
 

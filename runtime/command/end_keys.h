@@ -1,43 +1,39 @@
-// End-of-input keys: the 16-bit KeyCode of a key, the 29 key names replies
-// use, the table "EXIT" builds, the two built-in tables and the lookup field
-// input runs for every key.
+// End-of-input keys: the table "EXIT" builds from key names, the two
+// built-in tables and the lookup field input runs for every key. The names
+// and key codes themselves are platform/key_names.h.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/key_names.h"
 #include "platform/keyboard.h"
 #include "runtime/command/arguments.h"
 #include "runtime/command/command_state.h"
 
 namespace wrench::runtime {
 
-// 20h and the character for a character key; the scan code and 0 for an
-// extended key.
-using KeyCode = std::uint16_t;
-KeyCode MakeKeyCode(platform::KeyEvent key);
-
-inline constexpr KeyCode kKeyEnter = 0x200D;
+using platform::KeyCode;
+using platform::MakeKeyCode;
+namespace key_code = platform::key_code;
 
 // The shifted digits ")!@#$%^&*(" as the digits of their keys, "_" as "-" and
 // ";" as "."; every other character as it is. Field input and menus both
 // read typed characters this way.
 std::uint8_t MapShiftedCharacter(std::uint8_t character);
 
-struct KeyName {
-    char name[3];
-    KeyCode code;
-};
-inline constexpr int kKeyNameCount = 29;
-const KeyName* KeyNames();
-// The first name with this code, or nullptr.
-const KeyName* FindKeyName(KeyCode code);
-
+// The name a reply gives Enter, also when it ends a field without a table.
+inline constexpr std::string_view kEnterName = platform::NamedKey("RET").name;
 // The names replies use that belong to no key.
 inline constexpr std::string_view kTimedOutName = "NUL";
 inline constexpr std::string_view kPastLastName = "DER";
 inline constexpr std::string_view kBeforeFirstName = "PRE";
 inline constexpr std::string_view kMenuName = "XXX";
+
+// True when a reply's three-letter end-key name says the timed wait ran out.
+inline bool NamesTimeOut(const char* name) {
+    return std::string_view(name, kTimedOutName.size()) == kTimedOutName;
+}
 
 // The action letters an entry may carry.
 inline constexpr std::string_view kActionLetters = "AVINNPUUD";
@@ -68,7 +64,7 @@ const EndKeyTable& VerticalEndKeys();
 struct EndKeyMatch {
     bool isEndKey = false;
     char action = 'N';
-    char name[4] = {'R', 'E', 'T', 0};
+    char name[4] = {kEnterName[0], kEnterName[1], kEnterName[2], 0};
 };
 
 // Searches the table in force (only while returnCode is on); Enter not found

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/ascii_case.h"
 #include "runtime/fields/date.h"
 #include "runtime/screen/form_format.h"
 
@@ -33,10 +34,6 @@ constexpr std::uint8_t kRealMinimum = Kind(EntryKind::RealMinimum);
 
 std::span<const std::uint8_t, kEntryLength> EntrySpan(const std::uint8_t* entry) {
     return std::span<const std::uint8_t, kEntryLength>(entry, kEntryLength);
-}
-
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
 bool IsNumberType(char type) {
@@ -281,7 +278,7 @@ void FieldValues::displayValue(std::string_view value) {
     if (!value.empty()) {
         const int n = std::min<int>(static_cast<int>(value.size()), kFieldBufferSize);
         for (int i = 0; i < n; ++i)
-            editBuffer_[i] = context_.upperCase ? Upper(value[i]) : value[i];
+            editBuffer_[i] = context_.upperCase ? platform::AsciiUpper(value[i]) : value[i];
         if (context_.type == 'R' && context_.hasNumberFormat) {
             if (auto error = normaliseRealText(editBuffer_, n, context_.length,
                                                context_.numberFormat.integerDigits)) {

@@ -85,8 +85,6 @@ class FieldValues {
     FieldContext& context() { return context_; }
     char* editBuffer() { return editBuffer_; }
     char* undoImage() { return undoImage_; }
-    const char* valueText() const { return valueText_; }
-    const char* displayImage() const { return displayImage_; }
 
     // The field's first-cell attribute, now known for good.
     std::uint8_t fieldAttribute();

@@ -55,14 +55,6 @@ void FormInput::forEachCandidate(Visit&& visit) const {
     }
 }
 
-Candidate FormInput::candidateFor(int entry, std::uint16_t index) const {
-    Candidate found;
-    forEachCandidate([&](const Candidate& c) {
-        if (c.entry == entry && c.index == index) found = c;
-    });
-    return found;
-}
-
 Candidate FormInput::first(bool columnOrder) const {
     Candidate best;
     forEachCandidate([&](const Candidate& c) {
@@ -206,8 +198,7 @@ bool FormInput::inputField(int entry, std::uint16_t index, const EndKeyTable& ta
     }
 
     result = editor_.editField(table, helpWaiting);
-    const bool timedOut = std::memcmp(result.name, kTimedOutName.data(), 3) == 0;
-    if (!timedOut) device.setCursorHidden();
+    if (!NamesTimeOut(result.name)) device.setCursorHidden();
     if (result.outcome == 'V') values.showFieldValue();
     if (result.outcome == 'V' || result.outcome == 'A') {
         if (!helpText.empty()) device.showHelpText("");
@@ -232,17 +223,14 @@ bool FormInput::inputField(int entry, std::uint16_t index, const EndKeyTable& ta
 void FormInput::waitForEndKey(const EndKeyTable& table) {
     CommandState& state = parts_.state;
     for (;;) {
-        platform::KeyEvent key;
-        if (state.flags.timedWait) {
-            if (!parts_.device.timedWait(parts_.input.timedKeyQuota, key)) {
-                AppendName(state.reply, kTimedOutName.data());
-                parts_.input.lastInputTimedOut = true;
-                return;
-            }
-        } else {
-            key = parts_.device.readKeyClearingMessage();
+        const std::optional<KeyEvent> key =
+            parts_.device.readInputKey(state.flags.timedWait, parts_.input.timedKeyQuota);
+        if (!key) {
+            AppendName(state.reply, kTimedOutName.data());
+            parts_.input.lastInputTimedOut = true;
+            return;
         }
-        const EndKeyMatch match = LookUpEndKey(MakeKeyCode(key), true, table);
+        const EndKeyMatch match = LookUpEndKey(MakeKeyCode(*key), true, table);
         if (match.isEndKey) {
             AppendName(state.reply, match.name);
             return;
@@ -267,7 +255,7 @@ void FormInput::commandInput(int position) {
     RecogniseFinalReturnCode(state, p);
     EditResult result;
     inputField(ref.entry, ref.index, parts_.exitKeys, result);
-    parts_.input.lastInputTimedOut = std::memcmp(result.name, kTimedOutName.data(), 3) == 0;
+    parts_.input.lastInputTimedOut = NamesTimeOut(result.name);
 }
 
 void FormInput::commandFirst(int position) {
@@ -348,7 +336,7 @@ const EndKeyTable* FormInput::commandScreen(int position) {
         field = move(field, action, wrapAround);
     }
     AppendName(state.reply, result.name);
-    input.lastInputTimedOut = std::memcmp(result.name, kTimedOutName.data(), 3) == 0;
+    input.lastInputTimedOut = NamesTimeOut(result.name);
     return table;
 }
 

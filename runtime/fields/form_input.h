@@ -55,7 +55,6 @@ class FormInput {
     Candidate startField(int offset, bool wrapAround) const;
 
   private:
-    Candidate candidateFor(int entry, std::uint16_t index) const;
     template <typename Visit>
     void forEachCandidate(Visit&& visit) const;
     Candidate first(bool columnOrder) const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii_case.h"
+
 namespace wrench::runtime {
 
 namespace {
@@ -28,12 +30,17 @@ struct EditingKey {
 };
 
 constexpr EditingKey kEditingKeyTable[] = {
-    {0x4D00, EditKey::Right, false},     {0x4B00, EditKey::Left, false},
-    {0x2008, EditKey::Backspace, false}, {0x5300, EditKey::Delete, true},
-    {0x5200, EditKey::Insert, true},     {0x7400, EditKey::WordRight, false},
-    {0x7300, EditKey::WordLeft, false},  {0x200A, EditKey::Undo, true},
-    {0x4700, EditKey::Home, false},      {0x4F00, EditKey::End, false},
-    {0x7500, EditKey::ClearToEnd, true},
+    {key_code::kRight, EditKey::Right, false},
+    {key_code::kLeft, EditKey::Left, false},
+    {key_code::kBackspace, EditKey::Backspace, false},
+    {key_code::kDelete, EditKey::Delete, true},
+    {key_code::kInsert, EditKey::Insert, true},
+    {key_code::kCtrlRight, EditKey::WordRight, false},
+    {key_code::kCtrlLeft, EditKey::WordLeft, false},
+    {key_code::kCtrlEnter, EditKey::Undo, true},
+    {key_code::kHome, EditKey::Home, false},
+    {key_code::kEnd, EditKey::End, false},
+    {key_code::kCtrlEnd, EditKey::ClearToEnd, true},
 };
 
 const EditingKey* FindEditingKey(KeyCode code) {
@@ -48,10 +55,6 @@ constexpr std::uint8_t kAnyLetter = 0x8E;
 constexpr std::uint8_t kAnyDigit = 0xA5;
 constexpr std::uint8_t kSectionSign = 0x15;
 
-
-std::uint8_t Upper(std::uint8_t c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
-}
 bool IsDigit(std::uint8_t c) {
     return c >= '0' && c <= '9';
 }
@@ -150,7 +153,7 @@ bool LineEditor::allowedByList(std::uint8_t character) const {
 
 LineEditor::Filter LineEditor::filterCharacter(std::uint8_t& character) const {
     const FieldContext& c = values_.context();
-    const auto upper = [&](std::uint8_t ch) { return c.upperCase ? Upper(ch) : ch; };
+    const auto upper = [&](std::uint8_t ch) { return c.upperCase ? platform::AsciiUpper(ch) : ch; };
     switch (c.type) {
         case 'E':
             character = upper(character);
@@ -354,18 +357,16 @@ EditResult LineEditor::editField(const EndKeyTable& table, std::string_view help
     EditResult result;
     for (;;) {
         insertMode_ ? device_.setCursorBlock() : device_.setCursorNormal();
-        platform::KeyEvent key;
-        if (state_.flags.timedWait) {
-            if (!device_.timedWait(input_.timedKeyQuota, key)) {
-                result.outcome = 'I';
-                result.action = 'I';
-                SetName(result, kTimedOutName);
-                suspend();
-                return result;
-            }
-        } else {
-            key = device_.readKeyClearingMessage();
+        const std::optional<KeyEvent> read =
+            device_.readInputKey(state_.flags.timedWait, input_.timedKeyQuota);
+        if (!read) {
+            result.outcome = 'I';
+            result.action = 'I';
+            SetName(result, kTimedOutName);
+            suspend();
+            return result;
         }
+        const KeyEvent key = *read;
         device_.setCursorHidden();
         if (!helpWaiting.empty()) {
             device_.showHelpText(helpWaiting);
@@ -382,7 +383,7 @@ EditResult LineEditor::editField(const EndKeyTable& table, std::string_view help
             SetName(result, match.name);
             ended = true;
         } else {
-            SetName(result, "RET");
+            SetName(result, kEnterName);
             const EditingKey* editing = FindEditingKey(code);
             if (editing != nullptr && !(isDate() && editing->characterInDateField)) {
                 ended = handleEditingKey(code, result);

@@ -16,9 +16,9 @@
 namespace wrench::runtime {
 
 struct EditResult {
-    char outcome = 'V';                 // EndOutcome: "V", "A" or "I"
-    char action = 'N';                  // the move for form input
-    char name[4] = {'R', 'E', 'T', 0};  // the end-key name for the reply
+    char outcome = 'V';                                               // EndOutcome: "V", "A" or "I"
+    char action = 'N';                                                // the move for form input
+    char name[4] = {kEnterName[0], kEnterName[1], kEnterName[2], 0};  // the end key's name
 };
 
 class LineEditor {
@@ -34,7 +34,6 @@ class LineEditor {
 
   private:
     enum class Filter { Accepted, Ignored, Refused };
-    enum class Step { Continue, EndAccept, EndLeaveRight, EndLeaveLeft };
 
     void startFresh(bool writeText);
     void resume();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/key_names.h"
+
 namespace wrench::runtime {
 
 namespace {
@@ -165,16 +167,20 @@ KeyEvent Device::readKeyClearingMessage() {
     return key;
 }
 
-bool Device::timedWait(std::uint8_t& quota, KeyEvent& key) {
+std::optional<KeyEvent> Device::readInputKey(bool timed, std::uint8_t& quota) {
+    if (!timed) return readKeyClearingMessage();
+    return timedWait(quota);
+}
+
+std::optional<KeyEvent> Device::timedWait(std::uint8_t& quota) {
     for (int poll = 0; poll < kTimedWaitPolls; ++poll) {
         if (!keyAvailable()) continue;
         if (--quota == 0) break;  // the key stays for the next input
-        key = readKeyClearingMessage();
-        return true;
+        return readKeyClearingMessage();
     }
     if (!keyAvailable()) platform_.keyboard.waitExpired();
     quota = kQuotaAfterWait;
-    return false;
+    return std::nullopt;
 }
 
 void Device::flushKeyboard() {
@@ -217,7 +223,8 @@ platform::CriticalAnswer Device::onCriticalError(platform::CriticalErrorClass er
         showMessage(MessageText(Message::VerifyDiskAndDrive));
         KeyEvent key = readKey();
         restoreMessageLine();
-        if (key.character != 0x1B) return platform::CriticalAnswer::Retry;
+        if (platform::MakeKeyCode(key) != platform::key_code::kEscape)
+            return platform::CriticalAnswer::Retry;
         state_.statusDigit = '4';
         return platform::CriticalAnswer::GiveUp;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -74,10 +75,12 @@ class Device final : public ErrorReporter,
     bool keyAvailable();
     KeyEvent readKeyClearingMessage();
     void flushKeyboard();
-    // The timed wait: polls for a key up to the poll limit, and lets through
-    // only as many waiting keys as the quota allows (0 counts as 256). False
-    // when the wait ended without a key (the quota is then 10 again).
-    bool timedWait(std::uint8_t& quota, KeyEvent& key);
+    // The next key of an input (a field, a menu, an end key): read as it
+    // comes, or, when timed, through the timed wait, which polls for a key up
+    // to the poll limit and lets through only as many waiting keys as the
+    // quota allows (0 counts as 256). Nothing when the wait ran out (the
+    // quota is then 10 again).
+    std::optional<KeyEvent> readInputKey(bool timed, std::uint8_t& quota);
 
     void soundChirp() { platform_.sound.play(platform::Tone::Chirp); }
     void soundHighTone() { platform_.sound.play(platform::Tone::High); }
@@ -107,6 +110,7 @@ class Device final : public ErrorReporter,
 
   private:
     KeyEvent showComposedError(std::string_view message, bool chirp, bool flush);
+    std::optional<KeyEvent> timedWait(std::uint8_t& quota);
     void setShape(std::uint8_t first, std::uint8_t last);
 
     platform::Platform platform_;

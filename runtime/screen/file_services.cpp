@@ -1,5 +1,6 @@
 #include "runtime/screen/file_services.h"
 
+#include "platform/ascii_case.h"
 #include "runtime/command/arguments.h"
 
 namespace wrench::runtime {
@@ -42,8 +43,7 @@ int ReadFileName(CommandState& state, int position, FileName& name) {
     name = FileName{};
     int p = position;
     while (p < kCommandLineSize - 1 && !EndsFileName(state.line[p])) {
-        std::uint8_t c = state.line[p];
-        if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - ('a' - 'A'));
+        const std::uint8_t c = platform::AsciiUpper(state.line[p]);
         if (c == 0) name.usable = false;
         if (name.length < kMaxFileNameLength) {
             name.text[name.length++] = static_cast<char>(c);

@@ -191,10 +191,6 @@ struct PositionPair {
 // Kind 4: pair k (0 to 7) of one entry.
 PositionPair DecodePosition(const std::uint8_t* entry, int k);
 void EncodePosition(std::uint8_t* entry, int k, PositionPair pair);
-// Kind-4 entries an array of this many occurrences needs.
-constexpr int PositionsEntriesFor(int occurrences) {
-    return (occurrences + kPairsPerPositionsEntry - 1) / kPairsPerPositionsEntry;
-}
 
 // Kind 2 as stored; the real limits are texts in kinds 6 and 7.
 struct NumberFormatEntry {

@@ -36,7 +36,6 @@ class DefinitionBlock {
   public:
     DefinitionBlock(const std::uint8_t* space, int start) : space_(space), start_(start) {}
     int start() const { return start_; }
-    std::uint16_t ownAddress() const { return word(0); }
     std::uint16_t length() const { return word(2); }
     int firstEntry() const { return start_ + kBlockHeaderLength; }
     // Where the end byte stands.
@@ -90,7 +89,6 @@ class VariableSpace final : public VariableDirectory {
     // Loading reads entries over the end byte of the block: at most this many
     // bytes fit from there, the end byte's room included.
     int roomAtEnd() const { return kVariableSpaceSize + 1 - block().endPosition(); }
-    std::uint8_t* endByte() { return bytes_ + block().endPosition(); }
     // Ends the block with its end byte at position (a position in the space).
     void closeBlockAt(int position);
 

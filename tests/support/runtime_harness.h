@@ -23,9 +23,15 @@ struct KeysRanOut : std::runtime_error {
 };
 
 // Runs one request straight through the runtime in a 512-byte buffer and
-// gives the reply bytes up to the end mark.
+// gives the reply bytes up to the end mark. A request that does not fit with
+// its end mark fails the test and runs nothing.
 inline std::string ExecuteRaw(runtime::FormRuntime& runtime, std::string_view request) {
     std::uint8_t buffer[512] = {};
+    if (request.size() >= sizeof buffer) {
+        ADD_FAILURE() << "a request of " << request.size() << " bytes does not fit the "
+                      << sizeof buffer << "-byte buffer with its end mark";
+        return {};
+    }
     std::copy(request.begin(), request.end(), buffer);
     buffer[request.size()] = runtime::kEndMark;
     runtime.execute(buffer, sizeof buffer);

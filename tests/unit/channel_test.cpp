@@ -1,5 +1,6 @@
 // The command channel end to end: receiving a request, the keyword table,
 // the execution frame, the reply bytes and the trace.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +104,22 @@ TEST(Channel, RequestWithoutEndMarkInAShortBufferIsRefusedNotOverread) {
     std::uint8_t buffer[4] = {'V', 'E', 'R', 'S'};
     h.runtime().execute(buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer, buffer + 4), "VERS");
+}
+
+TEST(Channel, ARawRequestThatDoesNotFitTheTestBufferFailsTheTestAndRunsNothing) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            RuntimeHarness h;
+            EXPECT_EQ(h.rawReply("KEYB," + std::string(507, 'z')), "");
+            EXPECT_EQ(h.sound.count(platform::Tone::Chirp), 0);
+        },
+        "does not fit");
+    // One byte less fits with its end mark: it runs, and is refused as too long.
+    RuntimeHarness h;
+    h.keys("{IDLE}x");
+    const std::string request = "KEYB," + std::string(506, 'z');
+    EXPECT_EQ(h.rawReply(request), request);
+    EXPECT_EQ(h.sound.count(platform::Tone::Chirp), 1);
 }
 
 TEST(Channel, ReturnCodeArgumentSetsTheStatusOnlyAsTheLastArgumentInOneCase) {

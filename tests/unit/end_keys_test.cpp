@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/headless/key_script.h"
+#include "platform/key_names.h"
 #include "tests/support/runtime_harness.h"
 
 namespace wrench {
@@ -112,6 +115,23 @@ TEST(EndKeyLookup, FindsTheFirstEntryAndFallsBackToEnterAsNext) {
         EXPECT_EQ(match.isEndKey, c.isEnd) << std::hex << c.code;
         EXPECT_EQ(match.action, c.action) << std::hex << c.code;
         EXPECT_STREQ(match.name, c.name) << std::hex << c.code;
+    }
+}
+
+TEST(EndKeyLookup, EveryNameExitTakesEndsInputOnItsKeyAndIsReportedUnderThatName) {
+    for (const platform::KeyName& key : platform::kKeyNames) {
+        const std::string name(key.name);
+        Errors errors;
+        const EndKeyTable table = Exit(name + "=V", errors);
+        EXPECT_EQ(errors.shown, 0) << name;
+        std::vector<platform::KeyScriptEntry> typed;
+        std::string error;
+        ASSERT_TRUE(platform::ParseKeyScript("{" + name + "}", typed, error)) << error;
+        const runtime::EndKeyMatch match =
+            runtime::LookUpEndKey(runtime::MakeKeyCode(typed[0].event), true, table);
+        EXPECT_TRUE(match.isEndKey) << name;
+        EXPECT_EQ(match.action, 'V') << name;
+        EXPECT_EQ(std::string(match.name), name);
     }
 }
 

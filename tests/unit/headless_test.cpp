@@ -2,12 +2,14 @@
 // and the teletype the application writes its questions with.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/headless/headless_console.h"
 #include "platform/headless/scripted_keyboard.h"
+#include "platform/key_names.h"
 #include "platform/screen_dump.h"
 #include "platform/teletype.h"
 
@@ -24,28 +26,44 @@ std::vector<KeyScriptEntry> Parse(const char* text) {
     return entries;
 }
 
+TEST(KeysFile, EveryNameOfTheKeyNameTableTypesItsKey) {
+    for (const platform::KeyName& key : platform::kKeyNames) {
+        const std::string text = "{" + std::string(key.name) + "}";
+        std::vector<KeyScriptEntry> entries = Parse(text.c_str());
+        ASSERT_EQ(entries.size(), 1u) << text;
+        EXPECT_EQ(entries[0].kind, KeyScriptEntry::Kind::Key) << text;
+        EXPECT_EQ(entries[0].event, key.event) << text;
+        // A character key is the key that character is typed on, so "{+++}"
+        // and "+" are the same keystroke.
+        if (key.event.character != 0) {
+            EXPECT_EQ(key.event.scan, platform::ScanCodeForCharacter(key.event.character)) << text;
+        }
+    }
+}
+
 TEST(KeysFile, NamedKeysCharactersAndBraces) {
     struct Case {
         const char* text;
         KeyEvent event;
     };
     for (const Case& c :
-         {Case{"{RET}", {0x0D, 0x1C}}, Case{"{ESC}", {0x1B, 0x01}},    Case{"{FK0}", {0, 0x44}},
-          Case{"{AK0}", {0, 0x71}},    Case{"{FK1}", {0, 0x3B}},       Case{"{FK9}", {0, 0x43}},
-          Case{"{UPA}", {0, 0x48}},    Case{"{DNA}", {0, 0x50}},       Case{"{LEA}", {0, 0x4B}},
-          Case{"{RIA}", {0, 0x4D}},    Case{"{TAB}", {0x09, 0x0F}},    Case{"{BAT}", {0, 0x0F}},
-          Case{"{PGU}", {0, 0x49}},    Case{"{PGD}", {0, 0x51}},       Case{"{HOM}", {0, 0x47}},
-          Case{"{END}", {0, 0x4F}},    Case{"{BSP}", {0x08, 0x0E}},    Case{"{+++}", {'+', 0x0D}},
-          Case{"{---}", {'-', 0x0C}},  Case{"{ESP}", {' ', 0x39}},     Case{"{INS}", {0, 0x52}},
-          Case{"{DEL}", {0, 0x53}},    Case{"{CRI}", {0, 0x74}},       Case{"{CLE}", {0, 0x73}},
-          Case{"{CEN}", {0, 0x75}},    Case{"{CRE}", {0x0A, 0x1C}},    Case{"{{", {'{', 0x1A}},
-          Case{"a", {'a', 0x1E}},      Case{"A", {'A', 0x1E}},         Case{"!", {'!', 0x02}},
-          Case{"\xC3\xA9", {0x82, 0}}, Case{"\xE2\x95\x90", {0xCD, 0}}}) {
+         {Case{"{RET}", {0x0D, 0x1C}}, Case{"{FK0}", {0, 0x44}}, Case{"{BAT}", {0, 0x0F}},
+          Case{"{+++}", {'+', 0x0D}}, Case{"{CRI}", {0, 0x74}}, Case{"{CLE}", {0, 0x73}},
+          Case{"{CEN}", {0, 0x75}}, Case{"{CRE}", {0x0A, 0x1C}}, Case{"{{", {'{', 0x1A}},
+          Case{"a", {'a', 0x1E}}, Case{"A", {'A', 0x1E}}, Case{"!", {'!', 0x02}},
+          Case{"\xC3\xA9", {0x82, 0}}, Case{"\xE2\x95\x90", {0xCD, 0}}, Case{"\xC3", {0xC3, 0}}}) {
         std::vector<KeyScriptEntry> entries = Parse(c.text);
         ASSERT_EQ(entries.size(), 1u) << c.text;
         EXPECT_EQ(entries[0].kind, KeyScriptEntry::Kind::Key) << c.text;
         EXPECT_EQ(entries[0].event, c.event) << c.text;
     }
+}
+
+TEST(KeysFile, BytesF8hToFFhStartNoSequenceAndAreTypedAsTheyAre) {
+    std::vector<KeyScriptEntry> entries = Parse("\xF8\x80\x80\xA9");
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].event.character, 0xF8);
+    EXPECT_EQ(entries[3].event.character, 0xA9);
 }
 
 TEST(KeysFile, NewlinesAreIgnoredAndBreakAndIdleAreMarks) {
@@ -56,12 +74,42 @@ TEST(KeysFile, NewlinesAreIgnoredAndBreakAndIdleAreMarks) {
     EXPECT_EQ(entries[3].kind, KeyScriptEntry::Kind::Idle);
 }
 
-TEST(KeysFile, AnUnknownNameIsAnErrorWithItsPosition) {
-    std::vector<KeyScriptEntry> entries;
-    std::string error;
-    EXPECT_FALSE(platform::ParseKeyScript("ab\ncd{XYZ}", entries, error));
-    EXPECT_EQ(error, "unknown key name {XYZ} at line 2, column 3");
-    EXPECT_FALSE(platform::ParseKeyScript("{RET", entries, error));
+TEST(KeysFile, EachFaultSaysWhatIsWrongAndWhere) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case& c : {
+             Case{"ab\ncd{XYZ}", "unknown key name {XYZ} at line 2, column 3"},
+             Case{"{ret}", "unknown key name {ret} at line 1, column 1"},
+             Case{"{}", "unknown key name {} at line 1, column 1"},
+             Case{"{{{FOO}", "unknown key name {FOO} at line 1, column 3"},
+             Case{"\xC3\xA9\xE2\x95\x90{FOO}", "unknown key name {FOO} at line 1, column 3"},
+             Case{"{ABCDEFGHIJKLMNOPQRSTUVWXYZ}",
+                  "unknown key name {ABCDEFGHIJKLMNOPQRST} at line 1, column 1"},
+             Case{"{RET", "`{` at line 1, column 1 is not closed"},
+             Case{"x\nabcd{RET\n}", "`{` at line 2, column 5 is not closed"},
+         }) {
+        std::vector<KeyScriptEntry> entries;
+        std::string error;
+        EXPECT_FALSE(platform::ParseKeyScript(c.text, entries, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(KeysFile, TheNamesForHelpAreEveryNameAKeysFileTakes) {
+    const std::string names = platform::KeyScriptNames();
+    std::istringstream words(names);
+    int count = 0;
+    for (std::string name; words >> name; ++count) {
+        const std::string text = "{" + name + "}";
+        std::vector<KeyScriptEntry> entries;
+        std::string error;
+        EXPECT_TRUE(platform::ParseKeyScript(text, entries, error)) << error;
+    }
+    EXPECT_EQ(count, platform::kKeyNameCount + 6);
+    EXPECT_EQ(names.substr(0, 12), "RET ESC FK0 ");
+    EXPECT_EQ(names.substr(names.size() - 8), "BRK IDLE");
 }
 
 TEST(KeysFile, KeysBetweenPausesAreTypedAheadAndATimedWaitConsumesThePause) {

@@ -180,7 +180,7 @@ class SourceReader {
 
     char32_t letter(const Token& token) {
         const Utf8Char c = DecodeUtf8(token.text, 0);
-        if (static_cast<std::size_t>(c.bytes) != token.text.size() || c.code == 0xFFFFFFFF)
+        if (static_cast<std::size_t>(c.bytes) != token.text.size() || c.code == platform::kNotUtf8)
             fail(placeOf(token), "a paint letter is one character, not \"" + token.text + "\"");
         return c.code;
     }
@@ -539,7 +539,7 @@ class SourceReader {
                             ") cannot stand in a form image: it is read as the menu marker; "
                             "draw a marker with ¦");
         if (character < 0)
-            fail(place, code == 0xFFFFFFFF
+            fail(place, code == platform::kNotUtf8
                             ? std::string("this is not UTF-8 text")
                             : "character " + NameOfCodePoint(code) + " is not in code page 437");
         return static_cast<std::uint8_t>(character);

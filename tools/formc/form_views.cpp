@@ -6,6 +6,7 @@
 #include "platform/cp437.h"
 #include "platform/headless/headless_console.h"
 #include "platform/screen_dump.h"
+#include "platform/utf8.h"
 #include "runtime/screen/form_file.h"
 #include "runtime/screen/form_format.h"
 #include "tools/formc/form_design.h"
@@ -176,8 +177,7 @@ std::string ShowForm(const std::vector<std::uint8_t>& bytes, bool colour) {
             const platform::ScreenCell cell = console.cell(row, column);
             if (cell.attribute != attribute) out += AnsiAttribute(cell.attribute);
             attribute = cell.attribute;
-            char utf8[4];
-            out.append(utf8, platform::Cp437ToUtf8(cell.character, utf8));
+            platform::AppendUtf8(out, platform::Cp437ToUnicode(cell.character));
         }
         out += "\x1b[0m\n";
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "tools/formc/form_bytes.h"
 #include "tools/formc/form_source.h"
 #include "tools/formc/form_views.h"
@@ -64,9 +65,7 @@ std::string Where(const std::string& file, const FormError& error) {
 std::string DefaultOutput(const std::string& source) {
     std::filesystem::path path(source);
     std::string stem = path.stem().string();
-    for (char& c : stem) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : stem) c = wrench::platform::AsciiUpper(c);
     return (path.parent_path() / (stem + ".AID")).string();
 }
 

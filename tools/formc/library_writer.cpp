@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/ascii_case.h"
 #include "runtime/screen/form_format.h"
 
 namespace wrench::formc {
@@ -10,9 +11,7 @@ namespace {
 
 std::string MemberName(const std::string& path) {
     std::string name(runtime::MemberBaseName(path));
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : name) c = platform::AsciiUpper(c);
     return name;
 }
 

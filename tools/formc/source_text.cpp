@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/ascii_case.h"
 #include "platform/cp437.h"
 
 namespace wrench::formc {
@@ -41,9 +42,7 @@ constexpr Word kColourWords[] = {
 
 std::string Lower(std::string_view text) {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : out) c = platform::AsciiLower(c);
     return out;
 }
 
@@ -65,7 +64,7 @@ std::optional<int> ParseHexByte(std::string_view text) {
 int CharacterColumn(std::string_view line, std::size_t byteIndex) {
     int column = 1;
     for (std::size_t i = 0; i < byteIndex && i < line.size(); ++i) {
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+        if (!platform::IsUtf8Continuation(static_cast<unsigned char>(line[i]))) ++column;
     }
     return column;
 }
@@ -83,9 +82,6 @@ std::span<const Word> FlagWords() {
 }
 std::span<const Word> SignWords() {
     return kSignWords;
-}
-std::span<const Word> ColourWords() {
-    return kColourWords;
 }
 
 std::optional<std::uint8_t> LookUpWord(std::span<const Word> words, std::string_view word) {
@@ -162,50 +158,6 @@ std::string DescribeColour(std::uint8_t attribute) {
     text += WordFor(kColourWords, (attribute >> 4) & 0x07);
     if (attribute & 0x80) text += " blink";
     return text;
-}
-
-Utf8Char DecodeUtf8(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return {lead, 1};
-    int length = 0;
-    char32_t code = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return {0xFFFFFFFF, 1};
-    }
-    if (at + length > text.size()) return {0xFFFFFFFF, 1};
-    for (int k = 1; k < length; ++k) {
-        if ((byte(at + k) & 0xC0) != 0x80) return {0xFFFFFFFF, 1};
-        code = (code << 6) | (byte(at + k) & 0x3F);
-    }
-    return {code, length};
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
 }
 
 std::string PictureGlyph(std::uint8_t character) {

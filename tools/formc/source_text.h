@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "tools/formc/form_design.h"
 
 namespace wrench::formc {
@@ -28,7 +29,6 @@ std::span<const Word> TypeWords();
 std::span<const Word> JustificationWords();
 std::span<const Word> FlagWords();
 std::span<const Word> SignWords();
-std::span<const Word> ColourWords();
 
 std::optional<std::uint8_t> LookUpWord(std::span<const Word> words, std::string_view word);
 // The first word for value, or an empty view.
@@ -39,14 +39,9 @@ std::string_view WordFor(std::span<const Word> words, std::uint8_t value);
 std::optional<std::uint8_t> ParseColour(const std::vector<std::string>& words, std::string& why);
 std::string DescribeColour(std::uint8_t attribute);
 
-// One code point of UTF-8 text at byte at, and how many bytes it took; an
-// invalid sequence gives code point 0xFFFFFFFF and 1 byte.
-struct Utf8Char {
-    char32_t code = 0;
-    int bytes = 1;
-};
-Utf8Char DecodeUtf8(std::string_view text, std::size_t at);
-void AppendUtf8(std::string& out, char32_t code);
+using platform::AppendUtf8;
+using platform::DecodeUtf8;
+using platform::Utf8Char;
 // The UTF-8 of one code page 437 character as a picture shows it (character
 // 0 as the marker glyph).
 std::string PictureGlyph(std::uint8_t character);

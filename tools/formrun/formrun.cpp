@@ -28,7 +28,30 @@ constexpr const char* kUsage =
     "Sends each line of SCRIPT to the form runtime as one command and logs the\n"
     "buffer and the decoded reply of each (to FILE, or to standard output when\n"
     "headless). Lines starting with '!' go to the runtime directly in a 512-byte\n"
-    "buffer. Works in DIR (default: the current directory).\n";
+    "buffer. Works in DIR (default: the current directory).\n"
+    "A keys file types each of its characters as one key; newlines are ignored,\n"
+    "{{ is a brace and {NAME} a named key, NAME being one of:\n";
+
+// The usage, then the key names a keys file knows, as lines that fit the
+// terminal.
+void PrintUsage() {
+    constexpr std::size_t kWidth = 78;
+    std::fputs(kUsage, stdout);
+    std::string line;
+    std::istringstream names(platform::Backend::KeysFileNames());
+    for (std::string name; names >> name;) {
+        if (line.size() + 1 + name.size() > kWidth) {
+            std::printf("%s\n", line.c_str());
+            line.clear();
+        }
+        line.append(line.empty() ? "  " : " ").append(name);
+    }
+    std::printf("%s\n", line.c_str());
+    std::fputs(
+        "{IDLE} is a pause in the typing: the keys between two pauses count as typed\n"
+        "ahead.\n",
+        stdout);
+}
 
 struct Options {
     std::string script, dir, log, keys, cellsOut, screenOut;
@@ -53,7 +76,7 @@ Options ParseOptions(int argc, char** argv) {
             target = argv[++i];
         };
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            PrintUsage();
             std::exit(0);
         } else if (arg == "--dir") {
             value(options.dir);
