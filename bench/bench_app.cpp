@@ -56,8 +56,8 @@ void StartUpToTheMainMenuAsAWholeProcess(benchmark::State& state) {
     std::ofstream(keys) << kStartUpKeys << "5";
     const std::string program = std::string(WRENCH_BIN_DIR) + "/wrench";
     const std::string directory = shop.string();
-    const char* const argv[] = {program.c_str(), directory.c_str(), "--headless", "--keys",
-                                keys.c_str(), nullptr};
+    const char* const argv[] = {program.c_str(), directory.c_str(), "--headless",
+                                "--keys",        keys.c_str(),      nullptr};
     for (auto _ : state) {
         if (RunProcess(argv) != 0) state.SkipWithError("wrench did not end from its main menu");
     }

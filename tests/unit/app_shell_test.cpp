@@ -196,3 +196,43 @@ TEST(Installation, DemoRecordsFollowTheBaseRecordsAtTheirPositions) {
 
 }  // namespace
 }  // namespace wrench
+
+namespace wrench {
+namespace {
+
+// The company step on the program's own company form.
+struct CompanyStep : ::testing::Test {
+    testing::TemporaryDirectory directory;
+    testing::AppHarness h;
+
+    void SetUp() override {
+        std::filesystem::copy_file(std::string(WRENCH_BUILT_FORMS_DIR) + "/GRAPHICS.LBR",
+                                   "GRAPHICS.LBR");
+        h.send("LIBRARY,GRAPHICS.LBR");
+    }
+    std::string nameAfter(const char* keys) {
+        h.keys(keys);
+        app::RunCompanyStep(h.session);
+        return std::string(h.session.company()[app::kCompanyName]);
+    }
+};
+
+TEST_F(CompanyStep, EscTakesTheValuesShownAsF10Does) {
+    testing::WriteFile("co_info.dat", std::string("Acme Repair") + std::string(121, ' '));
+    // Esc puts back only the field being typed in; what the form shows is taken.
+    const std::string byF10 = nameAfter("Zed{TAB}{FK0}");
+    const std::string byEsc = nameAfter("Zed{TAB}{ESC}");
+    EXPECT_EQ(byF10, "Zede Repair" + std::string(29, ' '));
+    EXPECT_EQ(byEsc, byF10);
+    EXPECT_EQ(std::string(h.session.company()[app::kCompanyState]), "  ");
+}
+
+TEST_F(CompanyStep, AFileThatCannotBeReadOpensTheFormBlankAndSaysSo) {
+    h.keys("{IDLE}xShop{FK0}");  // the key acknowledges the message
+    app::RunCompanyStep(h.session);
+    EXPECT_EQ(std::string(h.session.company()[app::kCompanyName]).substr(0, 4), "Shop");
+    EXPECT_EQ(std::string(h.session.company()[app::kCompanyCity]), std::string(25, ' '));
+}
+
+}  // namespace
+}  // namespace wrench
