@@ -65,6 +65,8 @@ void StartUpToTheMainMenuAsAWholeProcess(benchmark::State& state) {
 }
 BENCHMARK(StartUpToTheMainMenuAsAWholeProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr int kLongDay = 1000;
+
 long ResidentKilobytes() {
     long pages = 0, resident = 0;
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -74,18 +76,32 @@ long ResidentKilobytes() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Main menu -> new-record menu -> back, times rounds, then "end".
-std::string RoundTrips(int rounds) {
-    std::string keys;
-    for (int i = 0; i < rounds; ++i) keys += "14";
-    return keys + "5";
-}
+// Types main menu -> new-record menu -> back, rounds times, then "end",
+// without holding the keys anywhere: the memory measured is the program's.
+class MenuRoundTrips final : public platform::Keyboard {
+  public:
+    void start(int rounds) {
+        left_ = 2 * rounds;
+    }
+    platform::RawKey readKey() override {
+        char c = '5';
+        if (left_ > 0) {
+            c = left_ % 2 == 0 ? '1' : '4';
+            --left_;
+        }
+        return {platform::RawKey::Kind::Key, {static_cast<std::uint8_t>(c), 0}};
+    }
+    bool keyAvailable() override { return false; }
+
+  private:
+    int left_ = 0;
+};
 
 void ResidentMemoryAfterMenuRoundTrips(benchmark::State& state) {
     const std::filesystem::path shop = MakeShop("bench-app-menus");
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(shop);
-    platform::HeadlessPlatform headless;
+    platform::BasicHeadlessPlatform<MenuRoundTrips> headless;
     platform::Teletype teletype(headless.console, headless.keyboard, headless.interrupts);
     std::string error;
     std::unique_ptr<platform::Printer> printer = platform::OpenPrinter("", error);
@@ -94,15 +110,13 @@ void ResidentMemoryAfterMenuRoundTrips(benchmark::State& state) {
     app::Session session(headless.keyboard, teletype, shell, *printer);
     app::Application application(session);
 
-    std::string keys = std::string(kStartUpKeys);
-    headless.keyboard.load(keys, error);
-    application.startUp();
+    session.send("LIBRARY,GRAPHICS.LBR");
     long after10 = 0, after1000 = 0;
     for (auto _ : state) {
-        headless.keyboard.load(RoundTrips(10), error);
+        headless.keyboard.start(10);
         application.runMenus();
         after10 = ResidentKilobytes();
-        headless.keyboard.load(RoundTrips(1000), error);
+        headless.keyboard.start(kLongDay);
         application.runMenus();
         after1000 = ResidentKilobytes();
     }
