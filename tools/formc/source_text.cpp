@@ -221,7 +221,10 @@ std::string Quoted(std::string_view text) {
         end += static_cast<std::size_t>(DecodeUtf8(text, end).bytes);
         ++characters;
     }
-    return "\"" + std::string(text.substr(0, end)) + (end < text.size() ? "...\"" : "\"");
+    std::string quoted = "\"";
+    quoted.append(text.substr(0, end));
+    quoted.append(end < text.size() ? "...\"" : "\"");
+    return quoted;
 }
 
 std::string NameOfCodePoint(char32_t code) {

@@ -1,6 +1,7 @@
 // formrun: sends each line of a script to the form runtime and logs the
 // replies; a bench for the runtime and for form designers.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,9 +106,11 @@ std::string ReadInput(const char* what, const std::string& path) {
 }
 
 // An output is tried before anything runs, so that a run is not spent on
-// dumps that could never be written. The file is made if it is not there.
+// dumps that could never be written. The file is made if it is not there; a
+// FIFO is left alone, since opening it would wait for, then end, its reader.
 void CheckWritable(const char* what, const std::string& path) {
-    if (path.empty()) return;
+    struct stat status {};
+    if (path.empty() || (::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode))) return;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) IoError(std::string("cannot write ") + what + " " + path, errno);
     ::close(fd);
