@@ -89,7 +89,7 @@ int Build(const std::vector<std::string>& args) {
     }
     if (source.empty()) UsageError("build needs a form source");
     if (output.empty()) output = DefaultOutput(source);
-    // "USE" and a library name a form file in 8.3; better to hear it now than at formc lib.
+    // A library holds its members under 8.3 names: better to hear of a long one now.
     if (const std::string why = NotEightDotThree(output); !why.empty()) {
         Fail(output + ": a form file's name is 8.3, up to 8 characters, a dot and up to 3 " +
              "(such as DEMOFORM.AID), but " + why);
