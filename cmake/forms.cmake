@@ -8,7 +8,7 @@ function(wrench_compile_forms out_var output_dir)
     string(TOUPPER ${stem} name)
     set(form ${output_dir}/${name}.AID)
     add_custom_command(OUTPUT ${form}
-      COMMAND formc build ${source} -o ${form}
+      COMMAND formc build ${source} -o ${form} --strict
       DEPENDS formc ${source}
       COMMENT "formc build ${stem}.form"
       VERBATIM)

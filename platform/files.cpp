@@ -1,11 +1,105 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace wrench::platform {
+
+namespace {
+
+// What an open of something other than a regular file fails with: an
+// ordinary failure, like a name that is not there.
+constexpr int kNotARegularFile = EINVAL;
+
+// Names longer than this are opened only as given.
+constexpr std::size_t kLongestLookedUpName = 255;
+
+// Opens without waiting, since a FIFO or a device would hold the open until
+// someone answered, and keeps only regular files.
+long OpenRegularFile(const char* name, int flags) {
+    const int fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // Only a FIFO without a reader or a device with nothing behind it
+        // answers ENXIO here; it must not pass for a drive that is not ready.
+        if (errno == ENXIO) errno = kNotARegularFile;
+        return -1;
+    }
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular) {
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : kNotARegularFile;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool SameButForCase(const char* a, const char* b) {
+    for (; *a != 0 && *b != 0; ++a, ++b) {
+        const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; };
+        if (fold(*a) != fold(*b)) return false;
+    }
+    return *a == *b;
+}
+
+// Looks up the last part of name in its directory without regard to case;
+// found (of the same length as name) receives the directory and the entry.
+// Of several matches the first in byte order is taken, so that the choice
+// never depends on the order of the directory. Nothing is allocated: the
+// directory is read into a buffer on the stack.
+bool FindIgnoringCase(const char* name, char (&found)[kLongestLookedUpName + 1]) {
+    const std::size_t length = std::strlen(name);
+    const char* slash = std::strrchr(name, '/');
+    const char* base = slash == nullptr ? name : slash + 1;
+    if (*base == 0 || length > kLongestLookedUpName) return false;
+    const std::size_t prefix = static_cast<std::size_t>(base - name);
+    std::memcpy(found, name, prefix);
+    found[prefix] = 0;
+    if (prefix > 1) found[prefix - 1] = 0;  // the directory without its last slash
+    const int directory = ::open(prefix == 0 ? "." : found, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return false;
+    char best[kLongestLookedUpName + 1] = {};
+    alignas(dirent64) char buffer[2048];
+    for (;;) {
+        const ssize_t got = ::getdents64(directory, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (!SameButForCase(entry->d_name, base)) continue;
+            if (best[0] == 0 || std::strcmp(entry->d_name, best) < 0)
+                std::memcpy(best, entry->d_name, std::strlen(entry->d_name) + 1);
+        }
+    }
+    ::close(directory);
+    if (best[0] == 0) return false;
+    std::memcpy(found, name, prefix);
+    std::memcpy(found + prefix, best, std::strlen(best) + 1);
+    return true;
+}
+
+// Runs action on name, or on the existing file that differs from it only in
+// case when name is not there.
+template <typename Action>
+long OnExistingFile(const char* name, Action action) {
+    const long result = action(name);
+    if (result >= 0 || errno != ENOENT) return result;
+    char found[kLongestLookedUpName + 1];
+    if (!FindIgnoringCase(name, found)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return action(found);
+}
+
+}  // namespace
 
 ErrnoClass ClassifyErrno(int error) {
     switch (error) {
@@ -58,14 +152,15 @@ FileResult Files::perform(FileOp op, Call call) {
 }
 
 FileResult Files::openRead(const char* name) {
-    return perform(FileOp::Open,
-                   [&] { return static_cast<long>(::open(name, O_RDONLY | O_CLOEXEC)); });
+    return perform(FileOp::Open, [&] {
+        return OnExistingFile(name,
+                              [](const char* path) { return OpenRegularFile(path, O_RDONLY); });
+    });
 }
 
 FileResult Files::create(const char* name) {
-    return perform(FileOp::Create, [&] {
-        return static_cast<long>(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    });
+    return perform(FileOp::Create,
+                   [&] { return OpenRegularFile(name, O_WRONLY | O_CREAT | O_TRUNC); });
 }
 
 FileResult Files::read(int handle, void* buffer, std::size_t count) {
@@ -102,7 +197,10 @@ void Files::close(int handle) {
 }
 
 void Files::remove(const char* name) {
-    perform(FileOp::Remove, [&] { return static_cast<long>(::unlink(name)); });
+    perform(FileOp::Remove, [&] {
+        return OnExistingFile(name,
+                              [](const char* path) { return static_cast<long>(::unlink(path)); });
+    });
 }
 
 FileResult Files::flushAll() {
@@ -110,6 +208,42 @@ FileResult Files::flushAll() {
         ::sync();
         return 0L;
     });
+}
+
+int ReadHostFile(const char* path, std::string& out) {
+    out.clear();
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return EISDIR;
+    }
+    char buffer[8192];
+    int error = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return error;
+}
+
+int WriteHostFile(const char* path, std::string_view bytes) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    int error = 0;
+    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) error = put < 0 ? errno : EIO;
+        if (put > 0) done += static_cast<std::size_t>(put);
+    }
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    return error;
 }
 
 }  // namespace wrench::platform

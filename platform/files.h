@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/interrupts.h"
 
@@ -41,8 +43,11 @@ class Files {
   public:
     explicit Files(Interrupts& interrupts) : interrupts_(interrupts) {}
 
-    // Names are taken as given (the runtime folds them); relative names are
-    // in the current directory.
+    // Relative names are in the current directory. An existing file is found
+    // without regard to the case of its name's last part when the name as
+    // given is not there (the runtime folds names to capitals); a new file
+    // gets the name as given. Only regular files are opened: a directory, a
+    // FIFO or a device fails like a missing file, and opening one never waits.
     FileResult openRead(const char* name);
     FileResult create(const char* name);
     FileResult read(int handle, void* buffer, std::size_t count);
@@ -50,6 +55,7 @@ class Files {
     FileResult seek(int handle, std::int32_t offsetFromStart);
     FileResult position(int handle);
     void close(int handle);
+    // Found as openRead finds it.
     void remove(const char* name);
     // Every buffered write is on disk when this returns.
     FileResult flushAll();
@@ -69,5 +75,11 @@ class Files {
 // How a system errno maps onto the services' failures.
 enum class ErrnoClass { NoFreeHandle, Ordinary, CriticalDriveNotReady, CriticalOther };
 ErrnoClass ClassifyErrno(int error);
+
+// Whole files of the host for the tools, which read an input or write an
+// output at once, outside the runtime. Each returns 0, or the errno that says
+// why not; a directory is refused (EISDIR), never read as an empty file.
+int ReadHostFile(const char* path, std::string& out);
+int WriteHostFile(const char* path, std::string_view bytes);
 
 }  // namespace wrench::platform

@@ -43,6 +43,8 @@ enum class FileFailure : std::uint8_t {
 };
 
 // Opens a file by its name, read-only; handle receives it when that worked.
+// As every open goes through platform::Files, a name folded to capitals still
+// finds a file named in lower case, and only a regular file is opened.
 FileFailure OpenByName(platform::Files& files, const FileName& name, int& handle);
 
 // The chirp, the message (unless the return-code argument hides it) and the

@@ -9,7 +9,8 @@ fail() { echo "$name: $*"; failed=1; }
 
 # decompile, then build: the same bytes.
 "$formc" decompile "$forms/$name.AID" > "$out/$name.form" || fail "decompile failed"
-"$formc" build "$out/$name.form" -o "$out/$name.AID" || fail "the decompiled source does not build"
+"$formc" build "$out/$name.form" -o "$out/$name.AID" --strict ||
+  fail "the decompiled source does not build"
 cmp "$forms/$name.AID" "$out/$name.AID" || fail "decompile and build changed the bytes"
 
 # formc show against the screen after "USE", from the file and from the library.
@@ -22,8 +23,8 @@ printf 'LIBRARY,GRAPHICS.LBR,RC\nUSE,%s,RC\n' "$name.AID" > "$out/library.run"
 for way in file library; do
   "$formrun" "$out/$way.run" --dir "$out/$way" --log "$out/$way.log" --headless \
     --keys "$out/empty.keys" --screen-out "$out/$way.screen" || fail "formrun ($way) failed"
-  grep -q 'status=0$' "$out/$way.log" || fail "USE ($way) did not answer status 0"
-  grep -qv 'status=0$' "$out/$way.log" && fail "a command ($way) answered another status"
+  grep -q $'status=0\t' "$out/$way.log" || fail "USE ($way) did not answer status 0"
+  grep -qv $'status=0\t' "$out/$way.log" && fail "a command ($way) answered another status"
   diff -u "$out/show" "$out/$way.screen" || fail "formc show differs from USE ($way)"
 done
 exit $failed

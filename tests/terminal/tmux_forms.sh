@@ -89,7 +89,7 @@ expect_replies() {
   local line=$1 expected got
   shift
   for expected in "$@"; do
-    got=$(sed -n "${line}p" "$work/log" | cut -f 2-)
+    got=$(sed -n "${line}p" "$work/log" | cut -f 2)
     [ "$got" = "$expected" ] || fail "log line $line should answer '$expected' but answers '$got'"
     line=$((line + 1))
   done

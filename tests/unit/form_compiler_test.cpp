@@ -10,6 +10,7 @@
 #include "platform/screen_dump.h"
 #include "tests/unit/form_test_support.h"
 #include "tools/formc/form_views.h"
+#include "tools/formc/source_text.h"
 
 namespace wrench {
 namespace {
@@ -86,6 +87,61 @@ TEST(FormCompiler, AMistakeNamesItsLineAndColumnAndSaysWhy) {
         EXPECT_EQ(error.substr(0, c.where.size() + 1), c.where + ":") << c.source << "\n" << error;
         EXPECT_NE(error.find(c.why), std::string::npos) << c.source << "\n" << error;
     }
+}
+
+TEST(FormCompiler, ABinaryFileIsNotAFormSource) {
+    const Bytes form = Compile(kHead);
+    const std::string nul("form 3\n# a NUL\0 byte\n", 21);
+    for (const std::string& text : {std::string(form.begin(), form.end()),
+                                    std::string("\xFF\xFE"
+                                                "f\0o\0r\0m\0",
+                                                10),
+                                    nul}) {
+        EXPECT_NE(ErrorOf(text).find("0:0: not a form source"), std::string::npos) << ErrorOf(text);
+    }
+    // A character that a look at the first bytes cuts in two is still text.
+    const std::string comment = "#" + std::string(1022, 'x') + "\xC3\xA9\n";
+    EXPECT_EQ(ErrorOf(comment + kHead), "no error");
+}
+
+TEST(FormCompiler, MessagesQuoteAtMost40CharactersOfTheText) {
+    EXPECT_EQ(formc::Quoted("short"), "\"short\"");
+    EXPECT_EQ(formc::Quoted(std::string(40, 'a')), "\"" + std::string(40, 'a') + "\"");
+    EXPECT_EQ(formc::Quoted(std::string(41, 'a')), "\"" + std::string(40, 'a') + "...\"");
+    std::string accents;
+    for (int i = 0; i < 45; ++i) accents += "\xC3\xA9";
+    EXPECT_EQ(formc::Quoted(accents), "\"" + accents.substr(0, 80) + "...\"") << "characters";
+    const std::string word(500, 'w');
+    for (const std::string& source : {"form 3 " + word + " 1\n", "form 1\n" + word + "\n",
+                                      kHead + "field A " + word + " left 5 at 1,1\n",
+                                      kHead + "field A alpha left 5 at 1,1 " + word + "\n",
+                                      "form 1\ncolour a " + word + "\n"}) {
+        const std::string error = ErrorOf(source);
+        EXPECT_NE(error.find(std::string(40, 'w') + "...\""), std::string::npos) << error;
+        EXPECT_LT(error.size(), 200u) << error;
+    }
+}
+
+TEST(FormCompiler, AFormFileNameIsEightDotThree) {
+    for (const char* name : {"DEMOFORM.AID", "build/forms/a.aid", "A.B", "NAME.", "C:\\X\\Y.AID"})
+        EXPECT_EQ(formc::NotEightDotThree(name), "") << name;
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"CUSTOMERS.AID", "before the dot has 9 characters"},
+        {"dir/LONGERNAME.AID", "before the dot has 10 characters"},
+        {".AID", "before the dot has 0 characters"},
+        {"DEMO.AIDX", "extension has 4 characters"},
+        {"DEMOFORM", "no dot"},
+        {"A.B.C", "more than one dot"},
+        {"MY FORM.AID", "a blank or a comma"},
+        {"A,B.AID", "a blank or a comma"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(formc::NotEightDotThree(c.name).find(c.why), std::string::npos)
+            << c.name << ": " << formc::NotEightDotThree(c.name);
 }
 
 TEST(FormCompiler, AnImageTooLongForItsExtentIsRefused) {

@@ -45,9 +45,7 @@ class Decompiler {
     void readImage(const runtime::FormHeader& header) {
         design_.cells.assign(static_cast<std::size_t>(design_.width * design_.height), {' ', 0x07});
         const int start = runtime::HeaderLength(header.type);
-        const long limit = header.type == 3 ? runtime::EntriesOffset(header.imageExtent)
-                                            : std::min<long>(static_cast<long>(bytes_.size()),
-                                                             runtime::kFormReadLimit);
+        const long limit = ImageLimit(bytes_, header);
         const runtime::ImageWalk walk = runtime::WalkImage(
             bytes_.data() + start, static_cast<int>(limit - start), design_.width, design_.height,
             [&](int row, int column, platform::ScreenCell cell) {

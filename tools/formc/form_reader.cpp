@@ -70,6 +70,21 @@ std::optional<long> ParseInteger(std::string_view text) {
     return value;
 }
 
+// A form file or any other binary file given as a source gets one plain
+// message, not a puzzling one about its first "line".
+void CheckIsText(std::string_view text) {
+    constexpr std::size_t kLookedAt = 1024;
+    for (std::size_t i = 0; i < std::min(text.size(), kLookedAt);) {
+        const Utf8Char c = DecodeUtf8(text, i);
+        if (c.code == 0 || c.code == 0xFFFFFFFF) {
+            throw FormError({}, std::string("not a form source: ") +
+                                    (c.code == 0 ? "it holds a NUL byte" : "it is not UTF-8 text") +
+                                    " (formc dump shows a form file)");
+        }
+        i += static_cast<std::size_t>(c.bytes);
+    }
+}
+
 class SourceReader {
   public:
     explicit SourceReader(std::string_view text) : lines_(SplitLines(text)) {}
@@ -91,7 +106,7 @@ class SourceReader {
         std::optional<long> value = ParseInteger(text);
         if (!value)
             fail(placeOf(token),
-                 std::string(what) + " must be a whole number, not \"" + std::string(text) + "\"");
+                 std::string(what) + " must be a whole number, not " + Quoted(text));
         if (*value < low || *value > high) {
             fail(placeOf(token), std::string(what) + " " + std::to_string(*value) + " is outside " +
                                      std::to_string(low) + " to " + std::to_string(high));
@@ -103,8 +118,7 @@ class SourceReader {
     PositionPair rowColumn(const Token& token, std::string_view text, const char* what) {
         const std::size_t comma = text.find(',');
         if (comma == std::string_view::npos)
-            fail(placeOf(token),
-                 std::string(what) + " is written ROW,COLUMN, not \"" + std::string(text) + "\"");
+            fail(placeOf(token), std::string(what) + " is written ROW,COLUMN, not " + Quoted(text));
         const long row = number(token, text.substr(0, comma), 1, kScreenRows, "the row");
         const long column = number(token, text.substr(comma + 1), 1, kScreenColumns, "the column");
         return {static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)};
@@ -124,13 +138,13 @@ class SourceReader {
             readRegion(tokens);
         } else if (keyword == "picture" || keyword == "paint") {
             if (tokens.size() > 1)
-                fail(placeOf(tokens[1]), "nothing follows \"" + keyword + "\" on its line");
+                fail(placeOf(tokens[1]), "nothing follows " + Quoted(keyword) + " on its line");
             readBlock(keyword == "picture" ? picture_ : paint_, keyword);
         } else if (keyword == "field") {
             readField(tokens);
         } else {
-            fail(placeOf(tokens[0]), "\"" + keyword +
-                                         "\" begins no line of a form source (form, colour, "
+            fail(placeOf(tokens[0]), Quoted(keyword) +
+                                         " begins no line of a form source (form, colour, "
                                          "region, picture, paint, field)");
         }
     }
@@ -145,7 +159,7 @@ class SourceReader {
             static_cast<std::uint8_t>(number(tokens[1], tokens[1].text, 1, 3, "the form type"));
         for (std::size_t i = 2; i < tokens.size(); ++i) {
             const Token& word = tokens[i];
-            if (i + 1 >= tokens.size()) fail(placeOf(word), "\"" + word.text + "\" needs a value");
+            if (i + 1 >= tokens.size()) fail(placeOf(word), Quoted(word.text) + " needs a value");
             const Token& value = tokens[++i];
             if (word.text == "at") {
                 const PositionPair at = rowColumn(value, value.text, "the form's place");
@@ -173,7 +187,7 @@ class SourceReader {
                                             runtime::kMaxImageExtent, "the image extent"));
             } else {
                 fail(placeOf(word),
-                     "\"" + word.text + "\" is not part of a form line (at, offset, size, extent)");
+                     Quoted(word.text) + " is not part of a form line (at, offset, size, extent)");
             }
         }
     }
@@ -181,7 +195,7 @@ class SourceReader {
     char32_t letter(const Token& token) {
         const Utf8Char c = DecodeUtf8(token.text, 0);
         if (static_cast<std::size_t>(c.bytes) != token.text.size() || c.code == platform::kNotUtf8)
-            fail(placeOf(token), "a paint letter is one character, not \"" + token.text + "\"");
+            fail(placeOf(token), "a paint letter is one character, not " + Quoted(token.text));
         return c.code;
     }
 
@@ -269,7 +283,7 @@ class SourceReader {
     std::string fieldName(const Token& token) {
         const std::string& name = token.text;
         if (name.empty() || name.size() > static_cast<std::size_t>(runtime::kFieldNameLength))
-            fail(placeOf(token), "a field name has 1 to 10 characters; \"" + name + "\" has " +
+            fail(placeOf(token), "a field name has 1 to 10 characters; " + Quoted(name) + " has " +
                                      std::to_string(name.size()));
         for (char c : name) {
             const bool allowed = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -277,10 +291,9 @@ class SourceReader {
                                   std::string_view(",=+\"").find(c) == std::string_view::npos &&
                                   !(c >= 'a' && c <= 'z'));
             if (!allowed)
-                fail(placeOf(token),
-                     "the field name \"" + name +
-                         "\" may hold capitals, digits and signs other than , = + \" "
-                         "(commands find names folded to capitals)");
+                fail(placeOf(token), "the field name " + Quoted(name) +
+                                         " may hold capitals, digits and signs other than , = + \" "
+                                         "(commands find names folded to capitals)");
         }
         for (const FieldDesign& other : design_.fields) {
             if (other.name == name)
@@ -298,7 +311,7 @@ class SourceReader {
         std::string known;
         for (const Word& word : words)
             known += (known.empty() ? "" : ", ") + std::string(word.word);
-        fail(placeOf(token), "\"" + token.text + "\" is not a field " + what + " (" + known +
+        fail(placeOf(token), Quoted(token.text) + " is not a field " + what + " (" + known +
                                  ", or a capital letter)");
     }
 
@@ -315,7 +328,7 @@ class SourceReader {
             if ((at.row - 1) * kScreenColumns + (at.column - 1) + field.length >
                 kScreenColumns * kScreenRows)
                 fail(placeOf(tokens[i]), "a field of " + std::to_string(field.length) +
-                                             " cells at " + tokens[i].text +
+                                             " cells at " + Quoted(tokens[i].text) +
                                              " runs past the end of the screen");
             field.positions.push_back(at);
             ++i;
@@ -333,15 +346,15 @@ class SourceReader {
         if (equals == std::string::npos) {
             std::optional<std::uint8_t> flag = LookUpWord(FlagWords(), token.text);
             if (!flag)
-                fail(placeOf(token), "\"" + token.text +
-                                         "\" is neither a flag (autoexit, required, upper, "
+                fail(placeOf(token), Quoted(token.text) +
+                                         " is neither a flag (autoexit, required, upper, "
                                          "hidden, protected) nor KEY=VALUE");
             field.flags |= *flag;
             return;
         }
         const std::string key = token.text.substr(0, equals);
         const std::string value = token.text.substr(equals + 1);
-        if (seen.count(key) != 0) fail(placeOf(token), key + "= is given twice");
+        if (seen.count(key) != 0) fail(placeOf(token), Quoted(key + "=") + " is given twice");
         seen[key] = placeOf(token);
         const bool numeric = field.type == 'I' || field.type == 'R';
         const bool formatKey = key == "digits" || key == "decimals" || key == "sign" ||
@@ -383,8 +396,8 @@ class SourceReader {
             if (field.help->find('\0') != std::string::npos)
                 fail(placeOf(token), "a help text cannot hold character 0: it ends the text");
         } else {
-            fail(placeOf(token), "\"" + key +
-                                     "\" is not a field option (digits, decimals, sign, "
+            fail(placeOf(token), Quoted(key) +
+                                     " is not a field option (digits, decimals, sign, "
                                      "separator, max, min, allowed, help)");
         }
     }
@@ -561,6 +574,7 @@ class SourceReader {
 }  // namespace
 
 FormDesign ReadFormSource(std::string_view text) {
+    CheckIsText(text);
     return SourceReader(text).run();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/utf8.h"
 #include "runtime/screen/form_file.h"
 #include "runtime/screen/form_format.h"
+#include "tools/formc/form_bytes.h"
 #include "tools/formc/form_design.h"
 #include "tools/formc/source_text.h"
 
@@ -30,12 +31,6 @@ std::string Format(const char* format, auto... values) {
 bool RuntimeRefuses(runtime::FormFault fault) {
     return fault == runtime::FormFault::TooShort || fault == runtime::FormFault::BadType ||
            fault == runtime::FormFault::ExtentOutOfRange;
-}
-
-long ImageLimit(const std::vector<std::uint8_t>& bytes, const runtime::FormHeader& header) {
-    return header.type == 3
-               ? runtime::EntriesOffset(header.imageExtent)
-               : std::min<long>(static_cast<long>(bytes.size()), runtime::kFormReadLimit);
 }
 
 // The PC colour numbers in ANSI order (red and blue swap places).
@@ -223,6 +218,12 @@ std::string DumpForm(const std::vector<std::uint8_t>& bytes, std::string_view na
                       : Format("check: %s (at offset %ld)\n",
                                runtime::DescribeFormFault(check.fault), check.offset);
     return out;
+}
+
+const char* FormRefusal(const std::vector<std::uint8_t>& bytes) {
+    const runtime::FormCheck check =
+        runtime::CheckForm(bytes.data(), static_cast<long>(bytes.size()), false);
+    return RuntimeRefuses(check.fault) ? runtime::DescribeFormFault(check.fault) : nullptr;
 }
 
 std::string DumpLibrary(const std::vector<std::uint8_t>& bytes, std::string_view name) {

@@ -14,7 +14,11 @@ namespace wrench::formc {
 // A form the runtime refuses throws FormError.
 std::string ShowForm(const std::vector<std::uint8_t>& bytes, bool colour);
 
+// Every byte that is read lies within bytes, however short the file is.
 std::string DumpForm(const std::vector<std::uint8_t>& bytes, std::string_view name);
+// Why "USE" would refuse the form (INCORRECT FILE TYPE), or nullptr when it
+// takes it.
+const char* FormRefusal(const std::vector<std::uint8_t>& bytes);
 std::string DumpLibrary(const std::vector<std::uint8_t>& bytes, std::string_view name);
 
 // The bytes of the member as the runtime reads them (from its offset to the

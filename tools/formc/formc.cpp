@@ -3,16 +3,17 @@
 // them through the runtime's own form reader.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/files.h"
 #include "tools/formc/form_bytes.h"
 #include "tools/formc/form_source.h"
 #include "tools/formc/form_views.h"
+#include "tools/formc/form_warnings.h"
 #include "tools/formc/library_writer.h"
 
 namespace {
@@ -20,7 +21,9 @@ namespace {
 using namespace wrench::formc;
 
 constexpr const char* kUsage =
-    "usage: formc build SRC [-o OUT.AID]       compile a form source to a form file\n"
+    "usage: formc build SRC [-o OUT.AID] [--strict]\n"
+    "                                          compile a form source to a form file;\n"
+    "                                          --strict: its warnings are errors\n"
     "       formc lib OUT.LBR IN.AID...        pack form files into a form library\n"
     "       formc dump FILE.AID | FILE.LBR[:MEMBER]\n"
     "                                          header, image and entries, decoded\n"
@@ -39,27 +42,26 @@ constexpr const char* kUsage =
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string bytes = text.str();
+    std::string bytes;
+    if (const int error = wrench::platform::ReadHostFile(path.c_str(), bytes); error != 0)
+        Fail("cannot read " + path + ": " + std::strerror(error));
     return {bytes.begin(), bytes.end()};
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) Fail("cannot write " + path);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (const int error = wrench::platform::WriteHostFile(path.c_str(), text); error != 0)
+        Fail("cannot write " + path + ": " + std::strerror(error));
+}
+
+std::string Where(const std::string& file, SourcePlace place, const std::string& message) {
+    if (place.line == 0) return file + ": " + message;
+    return file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " +
+           message;
 }
 
 std::string Where(const std::string& file, const FormError& error) {
-    const SourcePlace place = error.place();
-    if (place.line == 0) return file + ": " + error.what();
-    return file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " +
-           error.what();
+    return Where(file, error.place(), error.what());
 }
 
 std::string DefaultOutput(const std::string& source) {
@@ -71,26 +73,44 @@ std::string DefaultOutput(const std::string& source) {
 
 int Build(const std::vector<std::string>& args) {
     std::string source, output;
+    bool strict = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o") {
             if (i + 1 >= args.size()) UsageError("-o needs a file name");
             output = args[++i];
+        } else if (args[i] == "--strict") {
+            strict = true;
         } else if (source.empty() && !args[i].empty() && args[i][0] != '-') {
             source = args[i];
         } else {
-            UsageError("build takes one source and -o OUT.AID, not " + args[i]);
+            UsageError("build takes one source, -o OUT.AID and --strict, not " + args[i]);
         }
     }
     if (source.empty()) UsageError("build needs a form source");
     if (output.empty()) output = DefaultOutput(source);
+    // A library holds its members under 8.3 names: better to hear of a long one now.
+    if (const std::string why = NotEightDotThree(output); !why.empty()) {
+        Fail(output + ": a form file's name is 8.3, up to 8 characters, a dot and up to 3 " +
+             "(such as DEMOFORM.AID), but " + why);
+    }
     const std::vector<std::uint8_t> text = ReadBytes(source);
+    std::vector<std::uint8_t> bytes;
+    std::vector<FormWarning> warnings;
     try {
         const FormDesign design =
             ReadFormSource({reinterpret_cast<const char*>(text.data()), text.size()});
-        WriteBytes(output, CompileForm(design));
+        bytes = CompileForm(design);
+        warnings = CheckFieldLayout(design);
     } catch (const FormError& error) {
         Fail(Where(source, error));
     }
+    for (const FormWarning& warning : warnings) {
+        const std::string message =
+            strict ? warning.message + " (--strict)" : "warning: " + warning.message;
+        std::fprintf(stderr, "formc: %s\n", Where(source, warning.place, message).c_str());
+    }
+    if (strict && !warnings.empty()) std::exit(2);
+    WriteBytes(output, bytes);
     return 0;
 }
 
@@ -118,13 +138,20 @@ int Dump(const std::vector<std::string>& args) {
     const std::vector<std::uint8_t> bytes = ReadBytes(path);
     const bool library = bytes.size() >= 4 && bytes[0] == '.' && bytes[1] == 'B' &&
                          bytes[2] == 'I' && bytes[3] == 'B';
-    if (member.empty()) {
-        std::fputs((library ? DumpLibrary(bytes, path) : DumpForm(bytes, path)).c_str(), stdout);
+    if (member.empty() && library) {
+        std::fputs(DumpLibrary(bytes, path).c_str(), stdout);
         return 0;
     }
     std::vector<std::uint8_t> form;
-    if (!FindLibraryMember(bytes, member, form)) Fail(path + " has no member " + member);
-    std::fputs(DumpForm(form, path + ":" + member).c_str(), stdout);
+    if (!member.empty() && !FindLibraryMember(bytes, member, form))
+        Fail(path + " has no member " + member);
+    const std::vector<std::uint8_t>& dumped = member.empty() ? bytes : form;
+    const std::string name = member.empty() ? path : path + ":" + member;
+    // The dump shows what there is, however broken; the status says whether
+    // the runtime would take it.
+    std::fputs(DumpForm(dumped, name).c_str(), stdout);
+    if (const char* refusal = FormRefusal(dumped))
+        Fail(name + ": \"USE\" refuses this form (INCORRECT FILE TYPE): " + refusal);
     return 0;
 }
 

@@ -26,6 +26,22 @@ long Aligned(long offset) {
 
 }  // namespace
 
+std::string NotEightDotThree(std::string_view path) {
+    const std::string_view name = runtime::MemberBaseName(path);
+    const std::size_t dot = name.find('.');
+    if (name.find_first_of(" ,") != std::string_view::npos)
+        return "it holds a blank or a comma, where a command's file name ends";
+    if (dot == std::string_view::npos) return "it has no dot";
+    if (dot == 0 || dot > 8)
+        return "its name before the dot has " + std::to_string(dot) + " characters, not 1 to 8";
+    const std::string_view extension = name.substr(dot + 1);
+    if (extension.find('.') != std::string_view::npos) return "it has more than one dot";
+    if (extension.size() > 3)
+        return "its extension has " + std::to_string(extension.size()) +
+               " characters, not at most 3";
+    return "";
+}
+
 std::vector<std::uint8_t> BuildLibrary(const std::vector<LibraryMember>& members) {
     if (members.empty()) throw std::runtime_error("a library needs at least one form file");
     if (members.size() > static_cast<std::size_t>(runtime::kMaxLibraryMembers)) {

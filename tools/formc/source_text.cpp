@@ -122,7 +122,7 @@ std::optional<std::uint8_t> ParseColour(const std::vector<std::string>& words, s
             return {};
         }
         std::optional<std::uint8_t> value = LookUpWord(kColourWords, names[i]);
-        if (!value) why = "\"" + names[i] + "\" is not a colour";
+        if (!value) why = Quoted(names[i]) + " is not a colour";
         ++i;
         return value;
     };
@@ -146,7 +146,7 @@ std::optional<std::uint8_t> ParseColour(const std::vector<std::string>& words, s
     }
     if (i < names.size()) {
         why =
-            "\"" + names[i] + "\" does not belong in a colour (FOREGROUND [on BACKGROUND] [blink])";
+            Quoted(names[i]) + " does not belong in a colour (FOREGROUND [on BACKGROUND] [blink])";
         return {};
     }
     return static_cast<std::uint8_t>(*foreground | (background << 4) | (blink ? 0x80 : 0));
@@ -164,6 +164,19 @@ std::string PictureGlyph(std::uint8_t character) {
     std::string out;
     AppendUtf8(out, character == 0 ? kMarkerGlyph : platform::Cp437ToUnicode(character));
     return out;
+}
+
+std::string Quoted(std::string_view text) {
+    std::size_t end = 0;
+    int characters = 0;
+    while (end < text.size() && characters < kLongestQuote) {
+        end += static_cast<std::size_t>(DecodeUtf8(text, end).bytes);
+        ++characters;
+    }
+    std::string quoted = "\"";
+    quoted.append(text.substr(0, end));
+    quoted.append(end < text.size() ? "...\"" : "\"");
+    return quoted;
 }
 
 std::string NameOfCodePoint(char32_t code) {

@@ -45,6 +45,10 @@ using platform::Utf8Char;
 // The UTF-8 of one code page 437 character as a picture shows it (character
 // 0 as the marker glyph).
 std::string PictureGlyph(std::uint8_t character);
+// Source text quoted for a message: at most its first 40 characters, then
+// "..." when there was more.
+inline constexpr int kLongestQuote = 40;
+std::string Quoted(std::string_view text);
 // "U+00E9 (é)" for messages.
 std::string NameOfCodePoint(char32_t code);
 

@@ -1,16 +1,18 @@
 // formrun: sends each line of a script to the form runtime and logs the
 // replies; a bench for the runtime and for form designers.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/files.h"
 #include "platform/screen_dump.h"
 #include "runtime/channel/form_runtime.h"
 #include "runtime/client/runtime_session.h"
@@ -27,8 +29,10 @@ constexpr const char* kUsage =
     "               [--cells-out FILE] [--screen-out FILE]\n"
     "Sends each line of SCRIPT to the form runtime as one command and logs the\n"
     "buffer and the decoded reply of each (to FILE, or to standard output when\n"
-    "headless). Lines starting with '!' go to the runtime directly in a 512-byte\n"
-    "buffer. Works in DIR (default: the current directory).\n"
+    "headless), each line ending with a TAB and cmd=\"the command as sent\".\n"
+    "A line is sent with SendCommand, so at most 109 characters; lines starting\n"
+    "with '!' go to the runtime directly in a 512-byte buffer. Works in DIR\n"
+    "(default: the current directory).\n"
     "A keys file types each of its characters as one key; newlines are ignored,\n"
     "{{ is a brace and {NAME} a named key, NAME being one of:\n";
 
@@ -58,9 +62,18 @@ struct Options {
     bool headless = false;
 };
 
-[[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "formrun: %s (see formrun --help)\n", message.c_str());
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "formrun: %s\n", message.c_str());
     std::exit(2);
+}
+
+[[noreturn]] void UsageError(const std::string& message) {
+    Fail(message + " (see formrun --help)");
+}
+
+// An input or output that cannot be used: what it is, and the system's reason.
+[[noreturn]] void IoError(const std::string& what, int error) {
+    Fail(what + ": " + std::strerror(error));
 }
 
 std::string Absolute(const std::string& path) {
@@ -108,13 +121,22 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
+std::string ReadInput(const char* what, const std::string& path) {
+    std::string text;
+    if (const int error = platform::ReadHostFile(path.c_str(), text); error != 0)
+        IoError(std::string("cannot read ") + what + " " + path, error);
+    return text;
+}
+
+// An output is tried before anything runs, so that a run is not spent on
+// dumps that could never be written. The file is made if it is not there; a
+// FIFO is left alone, since opening it would wait for, then end, its reader.
+void CheckWritable(const char* what, const std::string& path) {
+    struct stat status {};
+    if (path.empty() || (::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode))) return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) IoError(std::string("cannot write ") + what + " " + path, errno);
+    ::close(fd);
 }
 
 struct Run {
@@ -125,22 +147,53 @@ struct Run {
 
 Run* g_run = nullptr;
 
-void WriteDumps(Run& run) {
-    platform::Console& console = run.backend->console();
-    if (!run.options.cellsOut.empty() &&
-        !platform::WriteCellsDump(console, run.options.cellsOut.c_str()))
-        std::fprintf(stderr, "formrun: cannot write %s\n", run.options.cellsOut.c_str());
-    if (!run.options.screenOut.empty() &&
-        !platform::WriteScreenDump(console, run.options.screenOut.c_str()))
-        std::fprintf(stderr, "formrun: cannot write %s\n", run.options.screenOut.c_str());
+// Each failed dump is named with its reason; false when one failed.
+bool WriteDumps(Run& run) {
+    const platform::Console& console = run.backend->console();
+    struct Dump {
+        const char* what;
+        const std::string& path;
+        bool (*write)(const platform::Console&, const char*);
+    };
+    bool ok = true;
+    for (const Dump& dump :
+         {Dump{"cells dump", run.options.cellsOut, platform::WriteCellsDump},
+          Dump{"screen dump", run.options.screenOut, platform::WriteScreenDump}}) {
+        if (dump.path.empty()) continue;
+        errno = 0;
+        if (dump.write(console, dump.path.c_str())) continue;
+        std::fprintf(stderr, "formrun: cannot write %s %s: %s\n", dump.what, dump.path.c_str(),
+                     std::strerror(errno != 0 ? errno : EIO));
+        ok = false;
+    }
+    return ok;
+}
+
+// The log is flushed after every line; a write that failed shows at its close.
+bool CloseLog(Run& run) {
+    if (run.log == nullptr) return true;
+    const bool failed = std::ferror(run.log) != 0;
+    errno = 0;
+    const bool closed = (run.log == stdout ? std::fflush(run.log) : std::fclose(run.log)) == 0;
+    const int error = errno != 0 ? errno : EIO;
+    run.log = nullptr;
+    if (!failed && closed) return true;
+    std::fprintf(stderr, "formrun: cannot write log %s: %s\n",
+                 run.options.log.empty() ? "(standard output)" : run.options.log.c_str(),
+                 std::strerror(error));
+    return false;
+}
+
+// The end of every run, with its exit status: 2 when an output could not be
+// written.
+int Finish(Run& run, int status) {
+    const bool logged = CloseLog(run);
+    const bool dumped = WriteDumps(run);
+    return logged && dumped ? status : 2;
 }
 
 void OnKeysUsedUp(void*) {
-    if (g_run != nullptr) {
-        if (g_run->log != nullptr) std::fflush(g_run->log);
-        WriteDumps(*g_run);
-    }
-    std::exit(3);
+    std::exit(g_run == nullptr ? 3 : Finish(*g_run, 3));
 }
 
 // The buffer as the runtime left it, kept before SendCommand decodes it.
@@ -150,9 +203,10 @@ void KeepReply(void*, const std::uint8_t* buffer, std::size_t size) {
     std::memcpy(g_lastReply, buffer, std::min(size, sizeof g_lastReply));
 }
 
-void LogLine(Run& run, const std::uint8_t* buffer, std::size_t size, runtime::ReplyRecord& record) {
+void LogLine(Run& run, const std::uint8_t* buffer, std::size_t size, runtime::ReplyRecord& record,
+             std::string_view sent) {
     if (run.log == nullptr) return;
-    std::string line = formrun::FormatLogLine(buffer, size, record);
+    std::string line = formrun::FormatLogLine(buffer, size, record, sent);
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), run.log);
     std::fflush(run.log);
@@ -160,8 +214,10 @@ void LogLine(Run& run, const std::uint8_t* buffer, std::size_t size, runtime::Re
 
 void RunLine(Run& run, const formrun::ScriptLine& line, runtime::ReplyRecord& record) {
     if (!line.direct) {
+        // SendCommand takes a C string: a \x00 in the line ends what it sends.
+        const std::string_view sent(line.bytes.c_str());
         runtime::SendCommand(record, line.bytes.c_str());
-        LogLine(run, g_lastReply, sizeof g_lastReply, record);
+        LogLine(run, g_lastReply, sizeof g_lastReply, record, sent);
         return;
     }
     std::uint8_t buffer[512] = {};
@@ -173,7 +229,7 @@ void RunLine(Run& run, const formrun::ScriptLine& line, runtime::ReplyRecord& re
     std::memcpy(logged, buffer, sizeof buffer);
     std::memcpy(record.CommandBuffer, buffer, sizeof record.CommandBuffer);
     runtime::DecodeReply(record);
-    LogLine(run, logged, sizeof logged, record);
+    LogLine(run, logged, sizeof logged, record, std::string_view(line.bytes).substr(0, length));
 }
 
 }  // namespace
@@ -183,29 +239,31 @@ int main(int argc, char** argv) {
     run.options = ParseOptions(argc, argv);
     g_run = &run;
 
-    std::string scriptText;
-    if (!ReadFile(run.options.script, scriptText))
-        UsageError("cannot read script " + run.options.script);
-    const std::vector<formrun::ScriptLine> lines = formrun::ParseScript(scriptText);
-
-    if (!run.options.log.empty()) {
-        run.log = std::fopen(run.options.log.c_str(), "w");
-        if (run.log == nullptr) UsageError("cannot write log " + run.options.log);
-    } else if (run.options.headless) {
-        run.log = stdout;
+    const std::vector<formrun::ScriptLine> lines =
+        formrun::ParseScript(ReadInput("script", run.options.script));
+    if (const formrun::ScriptLine* line = formrun::FirstOverlongLine(lines)) {
+        Fail(run.options.script + ":" + std::to_string(line->number) + ": the line has " +
+             std::to_string(line->bytes.size()) +
+             " characters; SendCommand sends at most 109 (begin it with '!' to pass it to the "
+             "runtime directly)");
     }
 
     std::string error;
     if (run.options.headless) {
-        std::string keysText;
-        if (!ReadFile(run.options.keys, keysText))
-            UsageError("cannot read keys file " + run.options.keys);
-        run.backend = platform::Backend::Headless(keysText, error);
+        run.backend = platform::Backend::Headless(ReadInput("keys file", run.options.keys), error);
         if (run.backend == nullptr) UsageError(run.options.keys + ": " + error);
         run.backend->onKeysUsedUp(OnKeysUsedUp, nullptr);
     }
+    CheckWritable("cells dump", run.options.cellsOut);
+    CheckWritable("screen dump", run.options.screenOut);
+    if (!run.options.log.empty()) {
+        run.log = std::fopen(run.options.log.c_str(), "w");
+        if (run.log == nullptr) IoError("cannot write log " + run.options.log, errno);
+    } else if (run.options.headless) {
+        run.log = stdout;
+    }
     if (!run.options.dir.empty() && ::chdir(run.options.dir.c_str()) != 0)
-        UsageError("cannot work in directory " + run.options.dir);
+        IoError("cannot work in directory " + run.options.dir, errno);
     if (!run.options.headless) {
         run.backend = platform::Backend::Terminal({}, error);
         if (run.backend == nullptr) UsageError(error + "; use --headless --keys FILE");
@@ -222,7 +280,5 @@ int main(int argc, char** argv) {
         run.backend->console().present();
         run.backend->keyboard().readKey();
     }
-    WriteDumps(run);
-    if (run.log != nullptr && run.log != stdout) std::fclose(run.log);
-    return 0;
+    return Finish(run, 0);
 }

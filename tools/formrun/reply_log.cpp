@@ -23,10 +23,6 @@ void AppendEscaped(std::string& out, std::uint8_t c) {
     }
 }
 
-std::string EscapeText(const char* text) {
-    return EscapeBytes(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text));
-}
-
 }  // namespace
 
 std::string EscapeBytes(const std::uint8_t* bytes, std::size_t size) {
@@ -36,8 +32,12 @@ std::string EscapeBytes(const std::uint8_t* bytes, std::size_t size) {
     return out;
 }
 
+std::string EscapeText(std::string_view text) {
+    return EscapeBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
 std::string FormatLogLine(const std::uint8_t* buffer, std::size_t size,
-                          const runtime::ReplyRecord& record) {
+                          const runtime::ReplyRecord& record, std::string_view sent) {
     char numbers[160];
     std::string line = EscapeBytes(buffer, size);
     std::snprintf(numbers, sizeof numbers, "\tint=%d real=%.9g text=\"", record.IntValue,
@@ -50,8 +50,10 @@ std::string FormatLogLine(const std::uint8_t* buffer, std::size_t size,
     std::snprintf(numbers, sizeof numbers, "\" index=%d endkey=\"", record.FieldIndex);
     line += numbers;
     line += EscapeText(record.EndKeyName);
-    std::snprintf(numbers, sizeof numbers, "\" status=%d", record.FileStatus);
+    std::snprintf(numbers, sizeof numbers, "\" status=%d\tcmd=\"", record.FileStatus);
     line += numbers;
+    line += EscapeText(sent);
+    line += '"';
     return line;
 }
 

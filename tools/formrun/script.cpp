@@ -1,5 +1,7 @@
 #include "tools/formrun/script.h"
 
+#include "runtime/client/send_command.h"
+
 namespace wrench::formrun {
 
 namespace {
@@ -38,13 +40,14 @@ std::string Unescape(std::string_view text) {
 std::vector<ScriptLine> ParseScript(std::string_view text) {
     std::vector<ScriptLine> lines;
     std::size_t start = 0;
-    while (start <= text.size()) {
+    for (int number = 1; start <= text.size(); ++number) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!line.empty() && line.front() != '#') {
             ScriptLine parsed;
+            parsed.number = number;
             if (line.front() == '!') {
                 parsed.direct = true;
                 line.remove_prefix(1);
@@ -55,6 +58,14 @@ std::vector<ScriptLine> ParseScript(std::string_view text) {
         start = end + 1;
     }
     return lines;
+}
+
+const ScriptLine* FirstOverlongLine(const std::vector<ScriptLine>& lines) {
+    for (const ScriptLine& line : lines) {
+        if (!line.direct && line.bytes.size() > static_cast<std::size_t>(runtime::kLongestCommand))
+            return &line;
+    }
+    return nullptr;
 }
 
 }  // namespace wrench::formrun
