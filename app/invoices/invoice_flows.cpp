@@ -27,8 +27,9 @@ void RunViewServiceInvoice(Session& session, ServiceInvoice&) {
     StepNotBuiltYet(session, "View service invoice");
 }
 
-void RunServiceInvoiceFromWorkOrder(Session& session, ServiceInvoice&, const WorkOrder&) {
-    StepNotBuiltYet(session, "Service invoice from work order");
+bool OfferServiceInvoice(Session& session, ServiceInvoice&, const WorkOrder&) {
+    StepNotBuiltYet(session, "The invoice offer");
+    return false;
 }
 
 void BuildInvoiceReports(Session& session) {

@@ -25,9 +25,10 @@ void RunViewStandaloneInvoice(Session& session, StandaloneInvoice& invoice);
 void RunNewServiceInvoice(Session& session, ServiceInvoice& invoice);
 void RunEditServiceInvoice(Session& session, ServiceInvoice& invoice);
 void RunViewServiceInvoice(Session& session, ServiceInvoice& invoice);
-// In place of the rest of a work-order flow, when its invoice offer was taken.
-void RunServiceInvoiceFromWorkOrder(Session& session, ServiceInvoice& invoice,
-                                    const WorkOrder& order);
+// The invoice offer after a completed work order was saved: asks, and when
+// the answer is yes runs the flow *service invoice from work order* in place
+// of the rest of the work-order flow. True when it ran.
+bool OfferServiceInvoice(Session& session, ServiceInvoice& invoice, const WorkOrder& order);
 
 // The open-invoices and paid-invoices report files, built anew.
 void BuildInvoiceReports(Session& session);

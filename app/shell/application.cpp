@@ -10,9 +10,9 @@ namespace {
 
 using FlowStep = void (*)(Session& session, CurrentRecords& records);
 
-void OfferInvoice(void* context, Session& session, const WorkOrder& order) {
+bool OfferInvoice(void* context, Session& session, const WorkOrder& order) {
     auto& records = *static_cast<CurrentRecords*>(context);
-    RunServiceInvoiceFromWorkOrder(session, records.serviceInvoice, order);
+    return OfferServiceInvoice(session, records.serviceInvoice, order);
 }
 
 InvoiceOffer OfferOf(CurrentRecords& records) {

@@ -9,9 +9,11 @@ namespace wrench::app {
 class Session;
 
 // What follows the save of a completed work order: the invoice flows plug
-// in here, so that work orders need not know about invoices.
+// in here, so that work orders need not know about invoices. run asks the
+// offer's question; true when it was taken and the service invoice flow ran
+// in place of the rest of the work-order flow.
 struct InvoiceOffer {
-    void (*run)(void* context, Session& session, const WorkOrder& order) = nullptr;
+    bool (*run)(void* context, Session& session, const WorkOrder& order) = nullptr;
     void* context = nullptr;
 };
 
