@@ -19,8 +19,7 @@ std::unique_ptr<Backend> Backend::Headless(std::string_view keysText, std::strin
     return backend;
 }
 
-std::unique_ptr<Backend> Backend::Terminal(const TerminalOptions& options,
-                                           std::string& error) {
+std::unique_ptr<Backend> Backend::Terminal(const TerminalOptions& options, std::string& error) {
     auto backend = std::make_unique<Backend>(Passkey{});
     backend->terminal_ = TerminalScreen::Open(options, error);
     if (backend->terminal_ == nullptr) return nullptr;

@@ -21,8 +21,7 @@ class Backend {
   public:
     // Keys come from keysText (keys-file syntax); false with the error.
     static std::unique_ptr<Backend> Headless(std::string_view keysText, std::string& error);
-    static std::unique_ptr<Backend> Terminal(const TerminalOptions& options,
-                                             std::string& error);
+    static std::unique_ptr<Backend> Terminal(const TerminalOptions& options, std::string& error);
 
     Platform platform() { return {*console_, *keyboard_, *sound_, files_, interrupts_}; }
     Console& console() { return *console_; }
@@ -47,7 +46,6 @@ class Backend {
     explicit Backend(Passkey);
 
   private:
-
     Interrupts interrupts_;
     Files files_{interrupts_};
     std::unique_ptr<HeadlessConsole> headlessConsole_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "runtime/command/arguments.h"
 #include "runtime/channel/keyword_table.h"
+#include "runtime/command/arguments.h"
 
 namespace wrench::runtime {
 

@@ -48,7 +48,6 @@ constexpr std::uint8_t kAnyLetter = 0x8E;
 constexpr std::uint8_t kAnyDigit = 0xA5;
 constexpr std::uint8_t kSectionSign = 0x15;
 
-
 std::uint8_t Upper(std::uint8_t c) {
     return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
 }
