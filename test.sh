@@ -1,42 +1,127 @@
 #!/usr/bin/env bash
-# Sets up what is missing and runs every test: the unit and script suites
-# under ASan+UBSan, the terminal tests under tmux, a short smoke run of each
-# fuzz target, and a build and short run of the benchmarks.
+# Sets up what is missing and runs every test, leg by leg:
+#   format   clang-format --dry-run over every .cpp and .h outside build/
+#   debug    the whole test suite under ASan+UBSan (preset debug, build/debug)
+#   tidy     clang-tidy (.clang-tidy) over the debug build's compile commands
+#   release  the whole test suite in Release with warnings as errors, built
+#            by a plain cmake call with the default generator
+#            (build/release-tests)
+#   fuzz     a short run of each fuzz target (preset fuzz, build/fuzz); the
+#            fuzzer's own output goes to build/fuzz/logs/<target>.log
+#   bench    a short run of each benchmark (preset release, build/bin)
+# WRENCH_JOBS (default: every core), WRENCH_FUZZ_SECONDS (default 20 per
+# target) and WRENCH_BENCH_MIN_TIME (default 0.05 s per benchmark) tune it.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/ensure-packages.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${WRENCH_JOBS:-$(nproc 2>/dev/null || echo 2)}
+fuzz_seconds=${WRENCH_FUZZ_SECONDS:-20}
+bench_min_time=${WRENCH_BENCH_MIN_TIME:-0.05}
 
-echo "== debug build (ASan+UBSan) and tests"
+leg() { echo "== $* [$((SECONDS / 60))m$((SECONDS % 60))s]"; }
+
+strip_colour() { sed 's/\x1b\[[0-9;]*m//g'; }
+
+leg "format: clang-format over every .cpp and .h"
+if ! find . \( -path ./build -o -path './build-*' -o -path ./.git \) -prune -o \
+       -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+     xargs -0 clang-format --dry-run -Werror; then
+  echo "formatting drifted in the files above: clang-format -i FILE mends them" >&2
+  exit 1
+fi
+
+leg "debug build (ASan+UBSan) and tests"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
 
-echo "== fuzz smoke runs"
+leg "clang-tidy over the debug build"
+tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
+tidy_log=build/debug/clang-tidy.log
+# The layer probes are meant not to compile, so they are left out.
+if ! "$tidy" -p build/debug -j "$jobs" -quiet '^(?!.*/tests/layers/)' 2>&1 |
+     strip_colour >"$tidy_log"; then
+  grep -v -e '^clang-tidy' -e ' warnings\? generated\.$' "$tidy_log" | head -n 200 >&2
+  echo "clang-tidy has findings (all of them in $tidy_log)" >&2
+  exit 1
+fi
+echo "clang-tidy: $(grep -c '^clang-tidy' "$tidy_log") files, no findings"
+
+leg "release build with tests, warnings as errors, default generator"
+# What a plain "cmake -S . -B DIR && cmake --build DIR" does, whatever
+# generator the caller's environment prefers.
+release_tests=build/release-tests
+env -u CMAKE_GENERATOR cmake -S . -B "$release_tests" -DCMAKE_BUILD_TYPE=Release \
+  -DWRENCH_TESTS=ON -DWRENCH_WERROR=ON >/dev/null
+if ! cmake --build "$release_tests" -j "$jobs" >"$release_tests/build.log" 2>&1; then
+  tail -n 100 "$release_tests/build.log" >&2
+  exit 1
+fi
+ctest --test-dir "$release_tests" -j "$jobs" --timeout 300 --output-on-failure
+
+leg "fuzz smoke runs, ${fuzz_seconds}s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-# Each target works in a folder of its own under build/fuzz, so the files the
-# commands write (window save files) and any crash reproducer stay there.
+fuzz_logs=build/fuzz/logs
+mkdir -p "$fuzz_logs"
+
+# One line from a libFuzzer log: executions, coverage, features, corpus.
+fuzz_summary() {
+  awk '
+    /^#[0-9]+\t/ && / cov: / { last = $0 }
+    /^stat::number_of_executed_units:/ { runs = $2 }
+    END {
+      n = split(last, word, /[ \t]+/)
+      cov = ft = corpus = "?"
+      for (i = 1; i < n; i++) {
+        if (word[i] == "cov:") cov = word[i + 1]
+        if (word[i] == "ft:") ft = word[i + 1]
+        if (word[i] == "corp:") { split(word[i + 1], c, "/"); corpus = c[1] " (" c[2] ")" }
+      }
+      if (runs == "") runs = substr(word[1], 2)
+      printf "%s executions, cov %s, ft %s, corpus %s", runs, cov, ft, corpus
+    }' "$1"
+}
+
+fuzz_failed=0
 for target in build/fuzz/bin/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
+  short=${name#fuzz_}
   binary="$PWD/$target"
+  # Each target works in a folder of its own, so the files the commands
+  # write (window save files) and any reproducer stay there.
   work="$PWD/build/fuzz/work-$name"
   corpus="$PWD/build/fuzz/corpus-$name"
+  log="$PWD/$fuzz_logs/$name.log"
   mkdir -p "$work" "$corpus"
-  seeds="$PWD/fuzz/seeds/${name#fuzz_}"
-  [ -d "$seeds" ] || seeds=""
-  echo "-- $name (reproducers, if any, in $work)"
-  (cd "$work" && "$binary" -max_total_time="${WRENCH_FUZZ_SECONDS:-20}" -timeout=10 \
-    -print_final_stats=0 "$corpus" $seeds 2>&1 | tail -n 2)
+  options=(-max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1
+           -artifact_prefix="$work/")
+  [ -f "fuzz/dicts/$short.dict" ] && options+=(-dict="$PWD/fuzz/dicts/$short.dict")
+  corpora=("$corpus")
+  [ -d "fuzz/seeds/$short" ] && corpora+=("$PWD/fuzz/seeds/$short")
+  status=0
+  (cd "$work" && "$binary" "${options[@]}" "${corpora[@]}") >"$log" 2>&1 ||
+    status=$?
+  summary=$(fuzz_summary "$log")
+  if [ "$status" -eq 0 ]; then
+    printf '%-14s %s: OK\n' "$name" "$summary"
+    continue
+  fi
+  fuzz_failed=1
+  reproducer=$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)
+  printf '%-14s %s: FAILED (exit %s), %s\n' "$name" "$summary" "$status" \
+    "${reproducer:+reproducer ${reproducer#"$PWD/"}, }log ${log#"$PWD/"}"
+  grep -m 1 '^SUMMARY: ' "$log" | sed 's/^/               /' || true
 done
+[ "$fuzz_failed" -eq 0 ] || { echo "a fuzz target failed" >&2; exit 1; }
 
-echo "== benchmarks (release build)"
+leg "benchmarks (release build)"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 for bench in build/bin/bench_*; do
   [ -x "$bench" ] || continue
-  "$bench" --benchmark_min_time="${WRENCH_BENCH_MIN_TIME:-0.05}"
+  "$bench" --benchmark_min_time="$bench_min_time"
 done
-echo "== all tests passed"
+leg "all tests passed"

@@ -7,7 +7,10 @@ function(wrench_compile_forms out_var output_dir)
     get_filename_component(stem ${source} NAME_WE)
     string(TOUPPER ${stem} name)
     set(form ${output_dir}/${name}.AID)
+    # Ninja makes an output's folder before running its command; the
+    # Makefile generator does not.
     add_custom_command(OUTPUT ${form}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
       COMMAND formc build ${source} -o ${form} --strict
       DEPENDS formc ${source}
       COMMENT "formc build ${stem}.form"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "runtime/command/command_state.h"
 #include "runtime/channel/form_runtime.h"
+#include "runtime/command/command_state.h"
 #include "runtime/fields/numeric.h"
 #include "runtime/screen/form_format.h"
 

@@ -3,8 +3,8 @@
 # As root it runs apt-get; otherwise it prints the one line to run and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libncurses-dev tmux clang-format)
+packages=(cmake ninja-build make g++ clang libclang-rt-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libncurses-dev tmux clang-format clang-tidy)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -11,9 +11,9 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
-#include "platform/terminal_options.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal_options.h"
 
 struct screen;  // curses' SCREEN, kept out of this header with its macros
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "runtime/command/arguments.h"
 #include "runtime/channel/form_runtime.h"
+#include "runtime/command/arguments.h"
 #include "runtime/screen/form_format.h"
 
 namespace wrench::runtime {

@@ -1,7 +1,7 @@
 #include "runtime/channel/form_commands.h"
 
-#include "runtime/command/arguments.h"
 #include "runtime/channel/form_runtime.h"
+#include "runtime/command/arguments.h"
 #include "runtime/screen/file_services.h"
 #include "runtime/screen/form_file.h"
 #include "runtime/screen/window_stack.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "runtime/channel/menu.h"
 #include "runtime/command/command_state.h"
 #include "runtime/command/end_keys.h"
-#include "runtime/channel/menu.h"
 #include "runtime/fields/field_value.h"
 #include "runtime/fields/form_input.h"
 #include "runtime/fields/input_state.h"

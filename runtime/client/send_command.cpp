@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "runtime/command/command_state.h"
 #include "runtime/channel/form_runtime.h"
+#include "runtime/command/command_state.h"
 
 namespace wrench::runtime {
 

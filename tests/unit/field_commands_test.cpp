@@ -18,18 +18,19 @@ class FieldCommands : public ::testing::Test {
 };
 
 TEST_F(FieldCommands, VariAnswersTheFieldStartingAtTheCursorOnly) {
-    WriteFile("F.AID", Compile("form 3 at 1,1 size 40x3\npicture\n\n\n\nend picture\n"
-                               "field NAME free left 5 at 2,4\n"
-                               "field LINE alpha left 3 array 1,1 1,10 1,20 1,30 2,20 2,30 3,1 3,10 "
-                               "3,20 3,30\n"));
+    WriteFile("F.AID",
+              Compile("form 3 at 1,1 size 40x3\npicture\n\n\n\nend picture\n"
+                      "field NAME free left 5 at 2,4\n"
+                      "field LINE alpha left 3 array 1,1 1,10 1,20 1,30 2,20 2,30 3,1 3,10 "
+                      "3,20 3,30\n"));
     h.send("USE,F.AID");
     struct Case {
         int row, column;
         const char* reply;
     };
-    for (const Case& c : {Case{1, 3, "00NAME       [E]\r"}, Case{1, 4, "00\r"},
-                          Case{2, 29, "00LINE       [A]\r"}, Case{0, 0, "00LINE       [A]\r"},
-                          Case{5, 5, "00\r"}}) {
+    for (const Case& c :
+         {Case{1, 3, "00NAME       [E]\r"}, Case{1, 4, "00\r"}, Case{2, 29, "00LINE       [A]\r"},
+          Case{0, 0, "00LINE       [A]\r"}, Case{5, 5, "00\r"}}) {
         h.console.setCursorPosition({c.row, c.column});
         EXPECT_EQ(h.send("VARI"), c.reply) << c.row << "," << c.column;
     }

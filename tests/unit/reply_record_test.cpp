@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/command/command_state.h"
 #include "runtime/client/send_command.h"
+#include "runtime/command/command_state.h"
 
 namespace wrench {
 namespace {

@@ -29,12 +29,24 @@ void* CountedAllocation(std::size_t size) {
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return CountedAllocation(size); }
-void* operator new[](std::size_t size) { return CountedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size) {
+    return CountedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+    return CountedAllocation(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace wrench {
 namespace {
@@ -117,10 +129,14 @@ TEST(SendCommandAllocations, NoCommandAllocatesAfterTheFirstCall) {
     testing::WriteFile("VALUES.AID", testing::Compile(source.str()));
 
     const char* const commands[] = {
-        "USE,VALUES.AID",   "display,NAME,=Main St", "recover,NAME", "display,PRICE,=1234.5",
-        "recover,PRICE",    "display,SINCE,=12/24/99", "recover,SINCE", "EXIT,FK0=V,ESC=A",
-        "INPU,NAME",        "MESS,saved",            "KEYB",         "SAVE",
-        "REST",             "CURR",                  "VERS",
+        "USE,VALUES.AID", "display,NAME,=Main St",
+        "recover,NAME",   "display,PRICE,=1234.5",
+        "recover,PRICE",  "display,SINCE,=12/24/99",
+        "recover,SINCE",  "EXIT,FK0=V,ESC=A",
+        "INPU,NAME",      "MESS,saved",
+        "KEYB",           "SAVE",
+        "REST",           "CURR",
+        "VERS",
     };
     constexpr int kRounds = 20;
     std::string keys;

@@ -26,7 +26,13 @@ using testing::WriteFile;
 constexpr int kScreenBytes = 4000;
 
 std::string Two(int n) {
-    return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+    return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+}
+
+// The name of window form k and of its field: "W01" to "W26". Built whole,
+// since GCC 12 at -O2 warns falsely (-Wrestrict) on "W" + std::string.
+std::string WindowName(int k) {
+    return {'W', static_cast<char>('0' + k / 10), static_cast<char>('0' + k % 10)};
 }
 
 std::string Picture(int rows, const std::string& first) {
@@ -43,8 +49,8 @@ std::string BaseSource() {
 
 // Window k: "WINDOW kk" on row 5 from column 10, and the field Wkk.
 std::string WindowSource(int k) {
-    return "form 3 at 5,10 size 20x3\n" + Picture(3, "WINDOW " + Two(k)) + "field W" + Two(k) +
-           " alpha left 5 at 6,12\n";
+    return "form 3 at 5,10 size 20x3\n" + Picture(3, "WINDOW " + Two(k)) + "field " +
+           WindowName(k) + " alpha left 5 at 6,12\n";
 }
 
 // A form of count one-entry fields named prefix1, prefix2, ...
@@ -131,7 +137,7 @@ class Windows : public ::testing::Test {
   protected:
     Windows() {
         WriteFile("BASE.AID", Compile(BaseSource()));
-        for (int k = 1; k <= 26; ++k) WriteFile("W" + Two(k) + ".AID", Compile(WindowSource(k)));
+        for (int k = 1; k <= 26; ++k) WriteFile(WindowName(k) + ".AID", Compile(WindowSource(k)));
     }
 
     int levels() { return h.runtime().windows().levels(); }
@@ -139,7 +145,7 @@ class Windows : public ::testing::Test {
         return h.runtime().windows().consistent(h.variables(), h.files, kScreenBytes);
     }
     std::string open(int k, const std::string& extra = "") {
-        return h.send("OPEN,W" + Two(k) + ".AID" + extra);
+        return h.send("OPEN," + WindowName(k) + ".AID" + extra);
     }
     runtime::InputState& input() { return h.runtime().input(); }
 
@@ -216,9 +222,9 @@ TEST_F(Windows, SaveFilesAToYAreWrittenReadBackAndDeletedAtTheRightCounts) {
         EXPECT_EQ(h.send("CLOS"), "00") << count;
         EXPECT_EQ(levels(), count - 1);
         EXPECT_EQ(SaveFileLetters(), LettersFor(count - 1)) << count;
-        const std::string below = count == 1 ? "BASE1" : "W" + Two(count - 1);
+        const std::string below = count == 1 ? "BASE1" : WindowName(count - 1);
         EXPECT_NE(h.field(below.c_str()), nullptr) << count;
-        EXPECT_EQ(h.field(("W" + Two(count)).c_str()), nullptr) << count;
+        EXPECT_EQ(h.field(WindowName(count).c_str()), nullptr) << count;
         EXPECT_EQ(h.row(count == 1 ? 0 : 4).substr(count == 1 ? 0 : 9, 9),
                   count == 1 ? "BASE FORM" : "WINDOW " + Two(count - 1));
         EXPECT_TRUE(consistent()) << count;
@@ -319,7 +325,7 @@ TEST_F(Windows, CloseBringsBackTheFieldsTheScreenAndTheFieldPositionOfEachLevel)
     for (int k = 1; k <= 3; ++k) {
         open(k);
         EXPECT_EQ(input().currentFieldPosition, 0);
-        h.send("FIRS,W" + Two(k));
+        h.send("FIRS," + WindowName(k));
         positions.push_back(input().currentFieldPosition);
         screens.push_back(Screen(h));
     }
@@ -330,9 +336,9 @@ TEST_F(Windows, CloseBringsBackTheFieldsTheScreenAndTheFieldPositionOfEachLevel)
         EXPECT_EQ(h.send("CLOS"), "00");
         EXPECT_EQ(input().currentFieldPosition, positions[k - 1]) << k;
         EXPECT_EQ(Screen(h), screens[k - 1]) << k;
-        const std::string field = k == 1 ? "BASE2" : "W" + Two(k - 1);
+        const std::string field = k == 1 ? "BASE2" : WindowName(k - 1);
         EXPECT_NE(h.field(field.c_str()), nullptr) << k;
-        EXPECT_EQ(h.field(("W" + Two(k)).c_str()), nullptr) << k;
+        EXPECT_EQ(h.field(WindowName(k).c_str()), nullptr) << k;
     }
     EXPECT_EQ(h.chirps(), 0);
 }
