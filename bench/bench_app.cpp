@@ -80,9 +80,7 @@ long ResidentKilobytes() {
 // without holding the keys anywhere: the memory measured is the program's.
 class MenuRoundTrips final : public platform::Keyboard {
   public:
-    void start(int rounds) {
-        left_ = 2 * rounds;
-    }
+    void start(int rounds) { left_ = 2 * rounds; }
     platform::RawKey readKey() override {
         char c = '5';
         if (left_ > 0) {
