@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "runtime/channel/menu.h"
 #include "runtime/command/command_state.h"
 #include "runtime/command/end_keys.h"
-#include "runtime/channel/menu.h"
 #include "runtime/fields/field_value.h"
 #include "runtime/fields/form_input.h"
 #include "runtime/fields/input_state.h"
@@ -18,8 +18,6 @@
 #include "runtime/screen/window_stack.h"
 
 namespace wrench::runtime {
-
-inline constexpr int kCommandBufferSize = 110;
 
 class FormRuntime {
   public:
@@ -97,8 +95,8 @@ class FormRuntime {
 void BindFormRuntime(FormRuntime* runtime);
 FormRuntime* BoundFormRuntime();
 
-// The only entry of the form runtime: buffer holds a request ended by the
-// end-of-command mark, and receives the reply.
-void ExecuteCommand(std::uint8_t* buffer, std::size_t size = kCommandBufferSize);
+// The only entry of the form runtime: buffer (size bytes) holds a request
+// ended by the end-of-command mark, and receives the reply.
+void ExecuteCommand(std::uint8_t* buffer, std::size_t size);
 
 }  // namespace wrench::runtime

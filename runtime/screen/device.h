@@ -116,7 +116,7 @@ class Device final : public ErrorReporter,
     static constexpr int kTimedWaitPolls = 500;
     static constexpr std::uint8_t kQuotaAfterWait = 10;
 
-    int columns_ = 80;
+    int columns_ = platform::kMaxColumns;
     bool monochrome_ = false;
     bool snowAvoidance_ = true;
     int modeNumber_ = 0;

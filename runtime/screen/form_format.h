@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/console.h"
 #include "runtime/command/arguments.h"
@@ -164,8 +165,118 @@ ImageEncoding EncodeImage(const platform::ScreenCell* cells, int width, int heig
 
 // ---- Variable entries ------------------------------------------------------
 
-// Kind 1. name is blank-padded; for an array field row is kArrayMark and
-// column the number of occurrences.
+// Where each value stands in an 18-byte entry; byte 0 is the kind in all of them.
+namespace entry_byte {
+inline constexpr int kKind = 0;
+// Kind 1: a field.
+inline constexpr int kName = 1;  // kFieldNameLength bytes, blank-padded
+inline constexpr int kFlags = 11;
+inline constexpr int kType = 12;
+inline constexpr int kJustification = 13;
+inline constexpr int kLength = 14;
+inline constexpr int kRow = 16;     // kArrayMark for an array field
+inline constexpr int kColumn = 17;  // an array field's number of occurrences
+// Kind 2: a number format; its two limits are words.
+inline constexpr int kSignStyle = 1;
+inline constexpr int kSeparator = 2;
+inline constexpr int kIntegerDigits = 3;
+inline constexpr int kDecimals = 4;
+inline constexpr int kMaximumApplies = 5;
+inline constexpr int kMaximum = 7;
+inline constexpr int kMinimumApplies = 9;
+inline constexpr int kMinimum = 11;
+// Kind 4: pair k (0 to 7) at kPairs + 2k, its row and then its column.
+inline constexpr int kPairs = 1;
+// Kinds 3, 5, 6 and 7: kEntryTextLength bytes of text.
+inline constexpr int kText = 1;
+}  // namespace entry_byte
+
+// A number format's limit applies when its byte holds this.
+inline constexpr std::uint8_t kLimitApplies = 0xFF;
+
+struct PositionPair {
+    std::uint8_t row = 0;
+    std::uint8_t column = 0;
+    friend bool operator==(const PositionPair&, const PositionPair&) = default;
+};
+
+// One entry in place, its values by name: EntryView reads, EntryRef reads
+// and changes. Nothing is copied; every access is one byte of the entry.
+template <typename Byte>
+class BasicEntryView {
+  public:
+    constexpr explicit BasicEntryView(Byte* bytes) : bytes_(bytes) {}
+    template <typename Other>
+    requires(std::is_const_v<Byte> &&
+             !std::is_const_v<Other>) constexpr BasicEntryView(BasicEntryView<Other> other)
+        : bytes_(other.data()) {}
+
+    constexpr Byte* data() const { return bytes_; }
+    constexpr std::uint8_t kind() const { return bytes_[entry_byte::kKind]; }
+    constexpr bool is(EntryKind k) const { return kind() == static_cast<std::uint8_t>(k); }
+
+    // Kind 1.
+    std::string_view name() const {
+        return {reinterpret_cast<const char*>(bytes_ + entry_byte::kName), kFieldNameLength};
+    }
+    constexpr std::uint8_t flags() const { return bytes_[entry_byte::kFlags]; }
+    constexpr bool hasFlag(std::uint8_t flag) const { return (flags() & flag) != 0; }
+    constexpr std::uint8_t type() const { return bytes_[entry_byte::kType]; }
+    constexpr std::uint8_t justification() const { return bytes_[entry_byte::kJustification]; }
+    constexpr std::uint8_t length() const { return bytes_[entry_byte::kLength]; }
+    constexpr std::uint8_t row() const { return bytes_[entry_byte::kRow]; }
+    constexpr std::uint8_t column() const { return bytes_[entry_byte::kColumn]; }
+    constexpr bool isArray() const { return row() == kArrayMark; }
+    // An array field's occurrences; 0 for a plain field.
+    constexpr int occurrences() const { return isArray() ? column() : 0; }
+
+    // Kind 4.
+    constexpr PositionPair position(int k) const {
+        return {bytes_[entry_byte::kPairs + 2 * k], bytes_[entry_byte::kPairs + 2 * k + 1]};
+    }
+
+    // Kinds 3, 5, 6 and 7: the first of kEntryTextLength bytes.
+    constexpr Byte* text() const { return bytes_ + entry_byte::kText; }
+
+    constexpr void setKind(EntryKind k) const requires(!std::is_const_v<Byte>) {
+        bytes_[entry_byte::kKind] = static_cast<std::uint8_t>(k);
+    }
+    constexpr void setFlags(std::uint8_t flags) const requires(!std::is_const_v<Byte>) {
+        bytes_[entry_byte::kFlags] = flags;
+    }
+    constexpr void setRow(std::uint8_t row) const requires(!std::is_const_v<Byte>) {
+        bytes_[entry_byte::kRow] = row;
+    }
+    constexpr void setColumn(std::uint8_t column) const requires(!std::is_const_v<Byte>) {
+        bytes_[entry_byte::kColumn] = column;
+    }
+    constexpr void setPosition(int k, PositionPair pair) const requires(!std::is_const_v<Byte>) {
+        bytes_[entry_byte::kPairs + 2 * k] = pair.row;
+        bytes_[entry_byte::kPairs + 2 * k + 1] = pair.column;
+    }
+
+  private:
+    Byte* bytes_;
+};
+
+using EntryView = BasicEntryView<const std::uint8_t>;
+using EntryRef = BasicEntryView<std::uint8_t>;
+
+// Whether an entry begins here: a table ends at a kind that is none.
+constexpr bool IsEntry(const std::uint8_t* bytes) {
+    return IsEntryKind(EntryView(bytes).kind());
+}
+
+// Entry n of entries that stand one after another.
+constexpr EntryView EntryAt(const std::uint8_t* entries, int n) {
+    return EntryView(entries + n * kVariableEntryLength);
+}
+constexpr EntryRef EntryAt(std::uint8_t* entries, int n) {
+    return EntryRef(entries + n * kVariableEntryLength);
+}
+
+// Kind 1, copied out. name is blank-padded; for an array field row is
+// kArrayMark and column the number of occurrences.
 struct FieldEntry {
     char name[kFieldNameLength] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     std::uint8_t flags = 0;
@@ -182,15 +293,6 @@ struct FieldEntry {
 FieldEntry DecodeFieldEntry(const std::uint8_t* entry);
 void EncodeFieldEntry(const FieldEntry& field, std::uint8_t* out);
 
-struct PositionPair {
-    std::uint8_t row = 0;
-    std::uint8_t column = 0;
-    friend bool operator==(const PositionPair&, const PositionPair&) = default;
-};
-
-// Kind 4: pair k (0 to 7) of one entry.
-PositionPair DecodePosition(const std::uint8_t* entry, int k);
-void EncodePosition(std::uint8_t* entry, int k, PositionPair pair);
 // Kind-4 entries an array of this many occurrences needs.
 constexpr int PositionsEntriesFor(int occurrences) {
     return (occurrences + kPairsPerPositionsEntry - 1) / kPairsPerPositionsEntry;
