@@ -35,7 +35,7 @@ class CellGrid {
     }
     // Every cell of the array, whatever the width.
     void fill(ScreenCell cell);
-    // Rows top to bottom (from 0) move up by one and bottom gets blanks.
+    // Rows top + 1 to bottom (from 0) move up one row; row bottom is left blank.
     void scrollUp(int top, int bottom, ScreenCell blank);
 
     // The whole screen of a console, its width included, and back.

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <type_traits>
 
 #include "platform/console.h"
 #include "runtime/command/arguments.h"
@@ -167,28 +166,30 @@ ImageEncoding EncodeImage(const platform::ScreenCell* cells, int width, int heig
 
 // Where each value stands in an 18-byte entry; byte 0 is the kind in all of them.
 namespace entry_byte {
-inline constexpr int kKind = 0;
-// Kind 1: a field.
-inline constexpr int kName = 1;  // kFieldNameLength bytes, blank-padded
-inline constexpr int kFlags = 11;
-inline constexpr int kType = 12;
-inline constexpr int kJustification = 13;
-inline constexpr int kLength = 14;
-inline constexpr int kRow = 16;     // kArrayMark for an array field
-inline constexpr int kColumn = 17;  // an array field's number of occurrences
-// Kind 2: a number format; its two limits are words.
-inline constexpr int kSignStyle = 1;
-inline constexpr int kSeparator = 2;
-inline constexpr int kIntegerDigits = 3;
-inline constexpr int kDecimals = 4;
-inline constexpr int kMaximumApplies = 5;
-inline constexpr int kMaximum = 7;
-inline constexpr int kMinimumApplies = 9;
-inline constexpr int kMinimum = 11;
-// Kind 4: pair k (0 to 7) at kPairs + 2k, its row and then its column.
-inline constexpr int kPairs = 1;
-// Kinds 3, 5, 6 and 7: kEntryTextLength bytes of text.
-inline constexpr int kText = 1;
+enum : int {
+    kKind = 0,
+    // Kind 1: a field.
+    kName = 1,  // kFieldNameLength bytes, blank-padded
+    kFlags = 11,
+    kType = 12,
+    kJustification = 13,
+    kLength = 14,
+    kRow = 16,     // kArrayMark for an array field
+    kColumn = 17,  // an array field's number of occurrences
+    // Kind 2: a number format; its two limits are words.
+    kSignStyle = 1,
+    kSeparator = 2,
+    kIntegerDigits = 3,
+    kDecimals = 4,
+    kMaximumApplies = 5,
+    kMaximum = 7,
+    kMinimumApplies = 9,
+    kMinimum = 11,
+    // Kind 4: pair k (0 to 7) at kPairs + 2k, its row and then its column.
+    kPairs = 1,
+    // Kinds 3, 5, 6 and 7: kEntryTextLength bytes of text.
+    kText = 1,
+};
 }  // namespace entry_byte
 
 // A number format's limit applies when its byte holds this.
@@ -206,10 +207,6 @@ template <typename Byte>
 class BasicEntryView {
   public:
     constexpr explicit BasicEntryView(Byte* bytes) : bytes_(bytes) {}
-    template <typename Other>
-    requires(std::is_const_v<Byte> &&
-             !std::is_const_v<Other>) constexpr BasicEntryView(BasicEntryView<Other> other)
-        : bytes_(other.data()) {}
 
     constexpr Byte* data() const { return bytes_; }
     constexpr std::uint8_t kind() const { return bytes_[entry_byte::kKind]; }
@@ -238,29 +235,31 @@ class BasicEntryView {
     // Kinds 3, 5, 6 and 7: the first of kEntryTextLength bytes.
     constexpr Byte* text() const { return bytes_ + entry_byte::kText; }
 
-    constexpr void setKind(EntryKind k) const requires(!std::is_const_v<Byte>) {
-        bytes_[entry_byte::kKind] = static_cast<std::uint8_t>(k);
-    }
-    constexpr void setFlags(std::uint8_t flags) const requires(!std::is_const_v<Byte>) {
-        bytes_[entry_byte::kFlags] = flags;
-    }
-    constexpr void setRow(std::uint8_t row) const requires(!std::is_const_v<Byte>) {
-        bytes_[entry_byte::kRow] = row;
-    }
-    constexpr void setColumn(std::uint8_t column) const requires(!std::is_const_v<Byte>) {
-        bytes_[entry_byte::kColumn] = column;
-    }
-    constexpr void setPosition(int k, PositionPair pair) const requires(!std::is_const_v<Byte>) {
-        bytes_[entry_byte::kPairs + 2 * k] = pair.row;
-        bytes_[entry_byte::kPairs + 2 * k + 1] = pair.column;
-    }
-
   private:
     Byte* bytes_;
 };
 
 using EntryView = BasicEntryView<const std::uint8_t>;
-using EntryRef = BasicEntryView<std::uint8_t>;
+
+class EntryRef : public BasicEntryView<std::uint8_t> {
+  public:
+    using BasicEntryView::BasicEntryView;
+    constexpr operator EntryView() const { return EntryView(data()); }
+
+    constexpr void setKind(EntryKind k) const {
+        set(entry_byte::kKind, static_cast<std::uint8_t>(k));
+    }
+    constexpr void setFlags(std::uint8_t value) const { set(entry_byte::kFlags, value); }
+    constexpr void setRow(std::uint8_t value) const { set(entry_byte::kRow, value); }
+    constexpr void setColumn(std::uint8_t value) const { set(entry_byte::kColumn, value); }
+    constexpr void setPosition(int k, PositionPair pair) const {
+        set(entry_byte::kPairs + 2 * k, pair.row);
+        set(entry_byte::kPairs + 2 * k + 1, pair.column);
+    }
+
+  private:
+    constexpr void set(int at, std::uint8_t value) const { data()[at] = value; }
+};
 
 // Whether an entry begins here: a table ends at a kind that is none.
 constexpr bool IsEntry(const std::uint8_t* bytes) {
