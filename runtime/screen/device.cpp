@@ -7,7 +7,8 @@ namespace wrench::runtime {
 
 namespace {
 
-constexpr int kBlankZeroCellLimit = 1920;
+// The cells above the message line of an 80-column screen.
+constexpr int kBlankZeroCellLimit = kMessageRow * platform::kMaxColumns;
 constexpr int kComposedLimit = 79;
 
 }  // namespace

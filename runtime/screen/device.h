@@ -17,7 +17,7 @@ using platform::ScreenCell;
 
 inline constexpr std::uint8_t kErrorAttribute = 0x70;
 inline constexpr std::uint8_t kStartMessageAttribute = 0x0E;
-inline constexpr int kMessageRow = 24;  // the 25th row, counted from 0
+inline constexpr int kMessageRow = platform::kScreenRows - 1;  // the last row, counted from 0
 
 // Settings that the colour, break and trace commands change; they last until
 // changed again.

@@ -178,7 +178,8 @@ class Load {
         std::fill(bytes + head.value, bytes + kFormHeadLength, std::uint8_t{0});
         header_ = DecodeFormHeader(bytes);
 
-        const bool fullScreen = header_.width == 80 && header_.height == 24;
+        const bool fullScreen =
+            header_.width == platform::kMaxColumns && header_.height == kMessageRow;
         if (drawing && request_.mode != LoadMode::Merge && !fullScreen)
             loader_.device.blankZeroCells();
 
