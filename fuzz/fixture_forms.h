@@ -147,11 +147,10 @@ class EntryWriter {
 inline void WriteOccurrences(const FieldPlan& plan, EntryWriter& out) {
     const int count = static_cast<int>(plan.occurrences.size());
     for (int first = 0; first < count; first += runtime::kPairsPerPositionsEntry) {
-        std::uint8_t* entry = out.next();
-        entry[0] = static_cast<std::uint8_t>(runtime::EntryKind::Positions);
+        const runtime::EntryRef entry(out.next());
+        entry.setKind(runtime::EntryKind::Positions);
         for (int k = first; k < count && k < first + runtime::kPairsPerPositionsEntry; ++k)
-            runtime::EncodePosition(entry, k - first,
-                                    plan.occurrences[static_cast<std::size_t>(k)]);
+            entry.setPosition(k - first, plan.occurrences[static_cast<std::size_t>(k)]);
     }
 }
 

@@ -176,7 +176,7 @@ std::string Justified(const FieldPlan& f, std::string_view text) {
 // The number text in a numeric field's cells as the field is read back: a
 // sign behind the number moves in front of it, wherever the justification
 // put it; then blanks and the field's own separator go.
-void Gather(const FieldPlan& f, char (&edit)[runtime::kEditBufferSize]) {
+void Gather(const FieldPlan& f, char (&edit)[runtime::kFieldBufferSize]) {
     std::string text(edit, static_cast<std::size_t>(f.length));
     const std::size_t last = text.find_last_not_of(' ');
     if (last == std::string::npos) return;
@@ -214,9 +214,9 @@ ExpectedDisplay ExpectDisplay(const FieldPlan& f, std::string_view value) {
         expected.cells.assign(static_cast<std::size_t>(f.length), ' ');
         return expected;
     }
-    char edit[runtime::kEditBufferSize];
+    char edit[runtime::kFieldBufferSize];
     std::fill(std::begin(edit), std::end(edit), ' ');
-    const int n = std::min<int>(static_cast<int>(value.size()), runtime::kEditBufferSize);
+    const int n = std::min<int>(static_cast<int>(value.size()), runtime::kFieldBufferSize);
     for (int i = 0; i < n; ++i) edit[i] = (f.flags & kUpper) != 0 ? Upper(value[i]) : value[i];
 
     if (!IsNumber(f)) {
@@ -229,7 +229,7 @@ ExpectedDisplay ExpectDisplay(const FieldPlan& f, std::string_view value) {
     const runtime::NumberFormat format = fixture::FormatOf(f);
     if (f.type == 'R' && runtime::normaliseRealText(edit, n, f.length, format.integerDigits))
         return expected;
-    const std::string_view text(edit, runtime::kEditBufferSize);
+    const std::string_view text(edit, runtime::kFieldBufferSize);
     expected.converted = runtime::convertNumber(text, KindOf(f), format, f.length);
     if (!expected.converted.ok()) return expected;
     expected.accepted = true;
@@ -246,7 +246,7 @@ ExpectedDisplay ExpectDisplay(const FieldPlan& f, std::string_view value) {
 // The reply "recover" must give for a field showing cells: status "0", the
 // type letter and the value, or "00" when it is refused.
 std::string ExpectRecover(const FieldPlan& f, const std::string& cells, std::string* numberValue) {
-    char edit[runtime::kEditBufferSize];
+    char edit[runtime::kFieldBufferSize];
     std::fill(std::begin(edit), std::end(edit), ' ');
     std::copy(cells.begin(), cells.end(), edit);
     const std::string_view whole(edit, static_cast<std::size_t>(f.length));
@@ -256,7 +256,7 @@ std::string ExpectRecover(const FieldPlan& f, const std::string& cells, std::str
         if (blank) return (f.flags & kRequired) != 0 ? "00" : f.type == 'I' ? "0E\r" : "0R\r";
         Gather(f, edit);
         const runtime::ConvertedNumber again = runtime::convertNumber(
-            {edit, runtime::kEditBufferSize}, KindOf(f), fixture::FormatOf(f), f.length);
+            {edit, runtime::kFieldBufferSize}, KindOf(f), fixture::FormatOf(f), f.length);
         // A number the field was given and shows must read back.
         Require(again.ok());
         *numberValue = std::string(again.value.view());

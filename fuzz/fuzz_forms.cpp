@@ -18,6 +18,7 @@
 #include "fuzz/endless_keyboard.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
+#include "runtime/client/send_command.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int LowestFreeDescriptor() {
 
 void Send(runtime::FormRuntime& runtime, platform::Interrupts& interrupts,
           const std::string& command) {
-    std::uint8_t buffer[runtime::kCommandBufferSize] = {};
+    std::uint8_t buffer[runtime::kReplyBufferSize] = {};
     const std::size_t length = std::min<std::size_t>(command.size(), sizeof buffer - 1);
     std::copy_n(command.begin(), length, buffer);
     buffer[length] = runtime::kEndMark;

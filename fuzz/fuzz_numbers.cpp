@@ -88,7 +88,7 @@ bool ShowsNonZeroDigit(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '1' && c <= '9'; });
 }
 
-void BlankBuffer(char (&edit)[kEditBufferSize]) {
+void BlankBuffer(char (&edit)[kFieldBufferSize]) {
     std::fill(std::begin(edit), std::end(edit), ' ');
 }
 
@@ -98,12 +98,12 @@ void CheckDisplayReadsBack(const FuzzFormat& f, const NumberFormat& unlimited, i
                            const NumberText& display) {
     const int spare = length - display.length;
     for (int offset : {0, spare / 2, spare}) {
-        char edit[kEditBufferSize];
+        char edit[kFieldBufferSize];
         BlankBuffer(edit);
         std::copy(display.text, display.text + display.length, edit + offset);
         gatherNumberText(edit, length, f.format.thousandsSeparator);
         const ConvertedNumber again =
-            convertNumber({edit, kEditBufferSize}, f.kind, unlimited, length);
+            convertNumber({edit, kFieldBufferSize}, f.kind, unlimited, length);
         Require(again.ok());
         // A negative value that rounds to zero shows its minus sign, which
         // reads back as zero.
@@ -148,15 +148,15 @@ void CheckConversion(const FuzzFormat& f, int length, std::string_view edit) {
 
 // Typed: the field holds at most its length in characters.
 void CheckTyped(const FuzzFormat& f, int length, std::string_view text) {
-    char edit[kEditBufferSize];
+    char edit[kFieldBufferSize];
     BlankBuffer(edit);
     std::copy_n(text.begin(), std::min<std::size_t>(text.size(), length), edit);
-    CheckConversion(f, length, {edit, kEditBufferSize});
+    CheckConversion(f, length, {edit, kFieldBufferSize});
 }
 
 // Given to "display": the whole text, a real one normalised to the field.
 void CheckGiven(const FuzzFormat& f, int length, std::string_view text) {
-    char edit[kEditBufferSize];
+    char edit[kFieldBufferSize];
     BlankBuffer(edit);
     std::copy(text.begin(), text.end(), edit);
     if (f.kind == NumberKind::Real) {
@@ -167,7 +167,7 @@ void CheckGiven(const FuzzFormat& f, int length, std::string_view text) {
             return;
         }
     }
-    CheckConversion(f, length, {edit, kEditBufferSize});
+    CheckConversion(f, length, {edit, kFieldBufferSize});
 }
 
 void CheckOrdering(std::string_view text) {
@@ -184,11 +184,11 @@ void CheckOrdering(std::string_view text) {
 
 // An accepted date is already in its normal form.
 void CheckDate(std::string_view text) {
-    char edit[kEditBufferSize];
+    char edit[kFieldBufferSize];
     BlankBuffer(edit);
     std::copy(text.begin(), text.end(), edit);
     if (checkDate(edit)) return;
-    char again[kEditBufferSize];
+    char again[kFieldBufferSize];
     std::copy(std::begin(edit), std::end(edit), again);
     Require(!checkDate(again));
     Require(std::equal(std::begin(edit), std::end(edit), again));
@@ -199,9 +199,9 @@ void CheckDate(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const FuzzFormat& f = kFormats[data[0] % std::size(kFormats)];
-    const int length = 1 + data[1] % kEditBufferSize;
+    const int length = 1 + data[1] % kFieldBufferSize;
     const std::string_view text(reinterpret_cast<const char*>(data + 2),
-                                std::min<std::size_t>(size - 2, kEditBufferSize));
+                                std::min<std::size_t>(size - 2, kFieldBufferSize));
     CheckTyped(f, length, text);
     CheckGiven(f, length, text);
     CheckOrdering(text);

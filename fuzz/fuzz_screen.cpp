@@ -242,7 +242,7 @@ struct Session {
         std::copy(f.name, f.name + std::strlen(f.name), name);
         const int entry = runtime.variables().findVariable(name);
         Require(entry >= 0);
-        return (runtime.variables().table()[entry].data()[11] & flag::kEnabled) != 0;
+        return runtime.variables().table()[entry].hasFlag(flag::kEnabled);
     }
 
     std::string cells(const FieldPlan& f, int index) const {

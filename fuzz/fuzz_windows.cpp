@@ -27,6 +27,7 @@
 #include "platform/headless/headless_console.h"
 #include "platform/headless/recording_sound.h"
 #include "runtime/channel/form_runtime.h"
+#include "runtime/client/send_command.h"
 #include "runtime/screen/form_format.h"
 
 namespace {
@@ -318,7 +319,7 @@ std::string NextCommand(Bytes& in, QueueKeyboard& keyboard, OneFault& fault) {
 }
 
 void Send(runtime::FormRuntime& runtime, const std::string& command) {
-    std::uint8_t buffer[runtime::kCommandBufferSize] = {};
+    std::uint8_t buffer[runtime::kReplyBufferSize] = {};
     const std::size_t length = std::min<std::size_t>(command.size(), sizeof buffer - 1);
     std::memcpy(buffer, command.data(), length);
     buffer[length] = runtime::kEndMark;

@@ -13,8 +13,16 @@ struct ScreenCell {
     friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
 
+// A PC colour 0..7 (black, blue, green, cyan, red, magenta, brown, light grey)
+// as its ANSI number (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int AnsiColourOf(int pcColour) {
+    constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kAnsiOfPc[pcColour & 7];
+}
+
 inline constexpr int kScreenRows = 25;
 inline constexpr int kMaxColumns = 80;
+inline constexpr int kNarrowColumns = 40;
 inline constexpr int kMaxCells = kScreenRows * kMaxColumns;
 
 // Video modes as the runtime knows them: 0 and 1 are 40-column colour text,
@@ -22,6 +30,10 @@ inline constexpr int kMaxCells = kScreenRows * kMaxColumns;
 inline constexpr int kMode40Colour = 1;
 inline constexpr int kMode80Colour = 3;
 inline constexpr int kModeMonochrome = 7;
+
+constexpr int ColumnsOfMode(int mode) {
+    return mode == 0 || mode == kMode40Colour ? kNarrowColumns : kMaxColumns;
+}
 
 struct CursorPosition {
     int row = 0;     // from 0

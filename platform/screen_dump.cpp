@@ -19,28 +19,27 @@ bool WriteFile(const char* path, const void* data, std::size_t size) {
 }  // namespace
 
 bool WriteCellsDump(const Console& console, const char* path) {
-    ScreenCell cells[kMaxCells];
-    console.copyScreenOut(cells);
+    CellGrid screen;
+    screen.copyFrom(console);
     unsigned char bytes[kMaxCells * 2];
-    const int count = console.columns() * kScreenRows;
-    for (int i = 0; i < count; ++i) {
-        bytes[2 * i] = cells[i].character;
-        bytes[2 * i + 1] = cells[i].attribute;
-    }
-    return WriteFile(path, bytes, static_cast<std::size_t>(count) * 2);
+    PackCells(screen.cells(), screen.cellCount(), bytes);
+    return WriteFile(path, bytes, static_cast<std::size_t>(screen.cellCount()) * 2);
 }
 
-std::string ScreenText(const Console& console) {
-    ScreenCell cells[kMaxCells];
-    console.copyScreenOut(cells);
+std::string ScreenText(const CellGrid& screen) {
     std::string text;
-    const int columns = console.columns();
     for (int row = 0; row < kScreenRows; ++row) {
-        for (int column = 0; column < columns; ++column)
-            AppendUtf8(text, Cp437ToUnicode(cells[row * columns + column].character));
+        for (int column = 0; column < screen.columns(); ++column)
+            AppendUtf8(text, Cp437ToUnicode(screen.at(row, column).character));
         text.push_back('\n');
     }
     return text;
+}
+
+std::string ScreenText(const Console& console) {
+    CellGrid screen;
+    screen.copyFrom(console);
+    return ScreenText(screen);
 }
 
 bool WriteScreenDump(const Console& console, const char* path) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/cell_grid.h"
+
 namespace wrench::platform {
 
 void Teletype::write(const char* text) {
@@ -64,12 +66,10 @@ void Teletype::newLine() {
 }
 
 void Teletype::scrollUp() {
-    const int columns = console_.columns();
-    ScreenCell cells[kMaxCells];
-    console_.copyScreenOut(cells);
-    std::memmove(cells, cells + columns, sizeof(ScreenCell) * columns * (kScreenRows - 1));
-    for (int c = 0; c < columns; ++c) cells[columns * (kScreenRows - 1) + c] = {0x20, kAttribute};
-    console_.copyScreenIn(cells);
+    CellGrid screen;
+    screen.copyFrom(console_);
+    screen.scrollUp(0, kScreenRows - 1, {0x20, kAttribute});
+    screen.copyTo(console_);
 }
 
 std::size_t Teletype::readLine(char* buffer, std::size_t capacity) {

@@ -6,10 +6,6 @@ namespace wrench::platform::terminal {
 
 namespace {
 
-// PC colour 0..7 (black, blue, green, cyan, red, magenta, brown, light grey)
-// to curses/ANSI (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 constexpr int kSixteenPairs = 16 * 8;
 constexpr int kEightPairs = 8 * 8;
 
@@ -32,7 +28,7 @@ Palette ChoosePalette(bool hasColours, int colours, int pairs) {
 }
 
 int CursesColour(int pcColour) {
-    return kAnsiOfPc[pcColour & 7] + (pcColour & 8);
+    return AnsiColourOf(pcColour) + (pcColour & 8);
 }
 
 int PairCount(Palette palette, int pairs) {

@@ -28,8 +28,6 @@ constexpr int kEscapeDelayMilliseconds = 25;
 constexpr char kModifyOtherKeysOn[] = "\033[>4;1m";
 constexpr char kModifyOtherKeysOff[] = "\033[>4;0m";
 
-constexpr ScreenCell kBlank{0x20, 0x07};
-
 TerminalScreen* g_open = nullptr;
 std::terminate_handler g_previousTerminate = nullptr;
 
@@ -104,8 +102,6 @@ int AppendLeavingSequence(char* out, int length, int capacity) {
 }  // namespace
 
 TerminalScreen::TerminalScreen(Passkey, const Options& options) : options_(options) {
-    std::fill(std::begin(cells_), std::end(cells_), kBlank);
-    std::fill(std::begin(shown_), std::end(shown_), kBlank);
     std::fill(std::begin(rowDirty_), std::end(rowDirty_), true);
 }
 
@@ -225,22 +221,16 @@ void TerminalScreen::close() {
 }
 
 void TerminalScreen::setVideoMode(int mode) {
-    mode_ = mode;
-    columns_ = (mode == 0 || mode == kMode40Colour) ? 40 : kMaxColumns;
-    std::fill(std::begin(cells_), std::end(cells_), kBlank);
-    cursor_ = {};
+    GridConsole::setVideoMode(mode);
     redrawEverything();
-}
-
-void TerminalScreen::readCells(int first, int count, ScreenCell* out) const {
-    std::copy_n(cells_ + first, count, out);
 }
 
 void TerminalScreen::writeCells(int first, int count, const ScreenCell* cells) {
     if (count <= 0) return;
-    std::copy_n(cells, count, cells_ + first);
-    int lastRow = std::min((first + count - 1) / columns_, kScreenRows - 1);
-    for (int row = first / columns_; row <= lastRow; ++row) rowDirty_[row] = true;
+    GridConsole::writeCells(first, count, cells);
+    const int columns = grid().columns();
+    int lastRow = std::min((first + count - 1) / columns, kScreenRows - 1);
+    for (int row = first / columns; row <= lastRow; ++row) rowDirty_[row] = true;
 }
 
 void TerminalScreen::present() {
@@ -265,12 +255,13 @@ void TerminalScreen::present() {
 }
 
 void TerminalScreen::drawRow(int row) {
-    const int first = row * columns_;
-    for (int column = 0; column < columns_; ++column) {
-        const ScreenCell cell = cells_[first + column];
-        if (rowKnown_[row] && shown_[first + column] == cell) continue;
+    const int columns = grid().columns();
+    const int first = row * columns;
+    for (int column = 0; column < columns; ++column) {
+        const ScreenCell cell = grid().cells()[first + column];
+        if (rowKnown_[row] && shown_.cells()[first + column] == cell) continue;
         drawCell(row, column, cell);
-        shown_[first + column] = cell;
+        shown_.cells()[first + column] = cell;
     }
     rowKnown_[row] = true;
     rowDirty_[row] = false;
@@ -291,15 +282,17 @@ void TerminalScreen::drawCell(int row, int column, ScreenCell cell) {
 }
 
 void TerminalScreen::placeCursor(bool& changed) {
-    const int visibility = terminal::CursorVisibility(shape_, mode_ == kModeMonochrome);
+    const int visibility =
+        terminal::CursorVisibility(cursorShape(), videoMode() == kModeMonochrome);
     if (visibility != shownVisibility_) {
         // A terminal without a very visible cursor shows the normal one.
         if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
         shownVisibility_ = visibility;
         changed = true;
     }
-    CursorPosition at{std::clamp(cursor_.row, 0, kScreenRows - 1),
-                      std::clamp(cursor_.column, 0, columns_ - 1)};
+    const CursorPosition cursor = cursorPosition();
+    CursorPosition at{std::clamp(cursor.row, 0, kScreenRows - 1),
+                      std::clamp(cursor.column, 0, columns() - 1)};
     if (at.row != shownCursor_.row || at.column != shownCursor_.column) {
         wmove(stdscr, at.row, at.column);
         shownCursor_ = at;

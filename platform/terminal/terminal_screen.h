@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/cell_grid.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
 #include "platform/terminal/terminal_colours.h"
@@ -19,7 +19,7 @@ struct screen;  // curses' SCREEN, kept out of this header with its macros
 
 namespace wrench::platform {
 
-class TerminalScreen : public Console, public Keyboard, public Sound {
+class TerminalScreen : public GridConsole, public Keyboard, public Sound {
     // Only Open can make one.
     struct Passkey {
         explicit Passkey() = default;
@@ -39,17 +39,7 @@ class TerminalScreen : public Console, public Keyboard, public Sound {
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
-    int videoMode() const override { return mode_; }
-    int activePage() const override { return 0; }
     void setVideoMode(int mode) override;
-    int columns() const override { return columns_; }
-
-    CursorPosition cursorPosition() const override { return cursor_; }
-    void setCursorPosition(CursorPosition position) override { cursor_ = position; }
-    CursorShape cursorShape() const override { return shape_; }
-    void setCursorShape(CursorShape shape) override { shape_ = shape; }
-
-    void readCells(int first, int count, ScreenCell* out) const override;
     void writeCells(int first, int count, const ScreenCell* cells) override;
     void present() override;
 
@@ -92,14 +82,8 @@ class TerminalScreen : public Console, public Keyboard, public Sound {
     int outputFd_ = -1;
     int inputFd_ = -1;
 
-    int mode_ = kMode80Colour;
-    int columns_ = 80;
-    CursorPosition cursor_;
-    CursorShape shape_;
-    ScreenCell cells_[kMaxCells];
-
     // What was last handed to curses, so present() draws changed cells only.
-    ScreenCell shown_[kMaxCells];
+    CellGrid shown_;
     bool rowDirty_[kScreenRows] = {};
     bool rowKnown_[kScreenRows] = {};
     int shownVisibility_ = -1;

@@ -10,9 +10,6 @@ namespace wrench::runtime {
 
 namespace {
 
-constexpr auto kFieldKind = static_cast<std::uint8_t>(EntryKind::Field);
-constexpr std::uint8_t kArrayRow = kArrayMark;
-
 // The field layer reads the table of the block in force now.
 FieldValues& FieldsOf(FormRuntime& runtime) {
     FieldValues& values = runtime.fieldValues();
@@ -32,8 +29,8 @@ void AppendNumber(ReplyText& reply, int number) {
     reply.append(digits);
 }
 
-void AppendName(ReplyText& reply, const std::uint8_t* entry) {
-    reply.append(std::string_view(reinterpret_cast<const char*>(entry + 1), kFieldNameLength));
+void AppendName(ReplyText& reply, EntryView field) {
+    reply.append(field.name());
 }
 
 }  // namespace
@@ -82,8 +79,8 @@ void CommandCurrentField(FormRuntime& runtime, int) {
     VariableTable table = runtime.variables().table();
     // Before any input, or once its form is gone, no field is named.
     if (input.currentFieldEntry >= 0 && input.currentFieldEntry < table.count() &&
-        table[input.currentFieldEntry].kind() == kFieldKind) {
-        AppendName(state.reply, table[input.currentFieldEntry].data());
+        table[input.currentFieldEntry].is(EntryKind::Field)) {
+        AppendName(state.reply, table[input.currentFieldEntry]);
         state.reply.append('\r');
         AppendNumber(state.reply, input.currentFieldIndex);
     } else {
@@ -97,10 +94,10 @@ void CommandCoordinates(FormRuntime& runtime, int position) {
     FieldValues& values = FieldsOf(runtime);
     FieldRef ref;
     if (!FindField(runtime, position, ref)) return;
-    const std::uint8_t* entry = values.table().entry(ref.entry);
-    int row = entry[16];
-    int column = entry[17];
-    if (row == kArrayRow) {
+    const EntryView field = values.table().entry(ref.entry);
+    int row = field.row();
+    int column = field.column();
+    if (field.isArray()) {
         // An array answers where its indexed occurrence stands.
         const Occurrence at =
             LocateOccurrence(values.table(), ref.entry, ref.index, runtime.device().columns());
@@ -126,25 +123,25 @@ void CommandVariableAtCursor(FormRuntime& runtime, int) {
     const VariableTableView& table = values.table();
     ReplyText& reply = runtime.state().reply;
     for (int n = 0; n < table.count; ++n) {
-        const std::uint8_t* entry = table.entry(n);
-        if (entry[0] != kFieldKind) continue;
+        const EntryView field = table.entry(n);
+        if (!field.is(EntryKind::Field)) continue;
         bool match = false;
-        if (entry[16] == kArrayRow) {
-            for (int k = 0; k < entry[17] && !match; ++k) {
-                const int pairEntry = n + 1 + k / 8;
-                if (pairEntry >= table.count ||
-                    table.entry(pairEntry)[0] != static_cast<std::uint8_t>(EntryKind::Positions))
+        if (field.isArray()) {
+            for (int k = 0; k < field.occurrences() && !match; ++k) {
+                const int pairEntry = n + 1 + k / kPairsPerPositionsEntry;
+                if (pairEntry >= table.count || !table.entry(pairEntry).is(EntryKind::Positions))
                     break;
-                const std::uint8_t* pair = table.entry(pairEntry) + 1 + 2 * (k % 8);
-                match = pair[0] == row && pair[1] == column;
+                const PositionPair pair =
+                    table.entry(pairEntry).position(k % kPairsPerPositionsEntry);
+                match = pair.row == row && pair.column == column;
             }
         } else {
-            match = entry[16] == row && entry[17] == column;
+            match = field.row() == row && field.column() == column;
         }
         if (!match) continue;
-        AppendName(reply, entry);
+        AppendName(reply, field);
         reply.append(" [");
-        reply.append(static_cast<char>(entry[12]));
+        reply.append(static_cast<char>(field.type()));
         reply.append(']');
         break;
     }
@@ -163,18 +160,18 @@ void CommandSelect(FormRuntime& runtime, int position) {
         return;
     }
     VariableTable table = runtime.variables().table();
-    auto apply = [&](std::uint8_t* entry) {
+    auto apply = [&](EntryRef field) {
         if (sign == '-') {
-            entry[11] &= static_cast<std::uint8_t>(~field_flag::kEnabled);
-        } else if ((entry[11] & field_flag::kProtected) == 0) {
-            entry[11] |= field_flag::kEnabled;
+            field.setFlags(field.flags() & ~field_flag::kEnabled);
+        } else if (!field.hasFlag(field_flag::kProtected)) {
+            field.setFlags(field.flags() | field_flag::kEnabled);
         }
     };
     int p = position + 1;
     if (state.line[p] == ',') p = NextArgument(state, p);
     if (state.line[p] == '*') {
         for (int n = 0; n < table.count(); ++n) {
-            if (table[n].kind() == kFieldKind) apply(table[n].data());
+            if (table[n].is(EntryKind::Field)) apply(table[n]);
         }
         return;
     }
@@ -189,7 +186,7 @@ void CommandSelect(FormRuntime& runtime, int position) {
             runtime.device().showError(Message::UndefinedVariable);
             return;
         }
-        apply(table[entry].data());
+        apply(table[entry]);
         const int next = NextArgument(state, p);
         if (next == p) return;
         p = next;

@@ -19,8 +19,6 @@
 
 namespace wrench::runtime {
 
-inline constexpr int kCommandBufferSize = 110;
-
 class FormRuntime {
   public:
     // The lifetime of the platform's services must exceed that of the runtime.
@@ -97,8 +95,8 @@ class FormRuntime {
 void BindFormRuntime(FormRuntime* runtime);
 FormRuntime* BoundFormRuntime();
 
-// The only entry of the form runtime: buffer holds a request ended by the
-// end-of-command mark, and receives the reply.
-void ExecuteCommand(std::uint8_t* buffer, std::size_t size = kCommandBufferSize);
+// The only entry of the form runtime: buffer (size bytes) holds a request
+// ended by the end-of-command mark, and receives the reply.
+void ExecuteCommand(std::uint8_t* buffer, std::size_t size);
 
 }  // namespace wrench::runtime

@@ -9,7 +9,8 @@ namespace wrench::runtime {
 
 namespace {
 
-constexpr int kMenuRows = 24;
+// A menu's items stand above the message line.
+constexpr int kMenuRows = kMessageRow;
 constexpr std::uint8_t kBlinkBit = 0x80;
 
 bool IsHotCharacter(std::uint8_t c) {

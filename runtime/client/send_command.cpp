@@ -13,7 +13,8 @@ namespace wrench::runtime {
 
 namespace {
 
-constexpr int kLastValueByte = 108;
+// The reply's value ends before the buffer's last two bytes.
+constexpr int kLastValueByte = kReplyBufferSize - 2;
 
 [[noreturn]] void AbortOnSendFailure(const char* reason, const char* text) {
     std::fprintf(stderr, "SendCommand: %s: \"%.40s%s\"\n", reason, text,
@@ -139,13 +140,13 @@ void DecodeReplyValue(ReplyRecord& record, int start) {
             CopyText(record.TextValue, sizeof record.TextValue, text);
             break;
         case 'C': {
-            std::memcpy(record.FieldName, text, 10);
-            record.FieldName[10] = 0;
+            std::memcpy(record.FieldName, text, kFieldNameLength);
+            record.FieldName[kFieldNameLength] = 0;
             // The index follows the carriage return behind the 10-character
             // name: two digits, read up to the next non-digit.
             std::int16_t index = 0;
-            for (int i = start + 11; i < kLastValueByte && buffer[i] >= '0' && buffer[i] <= '9';
-                 ++i)
+            for (int i = start + kFieldNameLength + 1;
+                 i < kLastValueByte && buffer[i] >= '0' && buffer[i] <= '9'; ++i)
                 index = static_cast<std::int16_t>(index * 10 + (buffer[i] - '0'));
             record.FieldIndex = index;
             break;

@@ -12,29 +12,7 @@ namespace wrench::runtime {
 
 namespace {
 
-constexpr int kEntryLength = kVariableEntryLength;
-constexpr std::uint8_t kArrayRow = kArrayMark;
-constexpr int kPairsPerEntry = kPairsPerPositionsEntry;
-constexpr int kMaxRow = 25;
-constexpr int kHelpLimit = kMaxHelpLength;
-
 namespace flag = field_flag;
-
-namespace kind {
-constexpr auto Kind(EntryKind k) {
-    return static_cast<std::uint8_t>(k);
-}
-constexpr std::uint8_t kNumberFormat = Kind(EntryKind::NumberFormat);
-constexpr std::uint8_t kAllowed = Kind(EntryKind::AllowedChars);
-constexpr std::uint8_t kPositions = Kind(EntryKind::Positions);
-constexpr std::uint8_t kHelp = Kind(EntryKind::HelpText);
-constexpr std::uint8_t kRealMaximum = Kind(EntryKind::RealMaximum);
-constexpr std::uint8_t kRealMinimum = Kind(EntryKind::RealMinimum);
-}  // namespace kind
-
-std::span<const std::uint8_t, kEntryLength> EntrySpan(const std::uint8_t* entry) {
-    return std::span<const std::uint8_t, kEntryLength>(entry, kEntryLength);
-}
 
 bool IsNumberType(char type) {
     return type == 'I' || type == 'R';
@@ -44,32 +22,33 @@ bool IsNumberType(char type) {
 
 Occurrence LocateOccurrence(const VariableTableView& table, int entry, std::uint16_t index,
                             int columns) {
-    const std::uint8_t* e = table.entry(entry);
+    const EntryView field = table.entry(entry);
     Occurrence at;
-    int row = e[16];
-    int column = e[17];
+    int row = field.row();
+    int column = field.column();
     at.nextEntry = entry + 1;
-    if (row == kArrayRow) {
-        const int occurrences = column;
+    if (field.isArray()) {
+        const int occurrences = field.occurrences();
         if (index == 0) {
             at.error = Message::MissingSubscript;
             return at;
         }
-        const int pairEntry = entry + 1 + (index - 1) / kPairsPerEntry;
+        const int pairEntry = entry + 1 + (index - 1) / kPairsPerPositionsEntry;
         if (index > occurrences || pairEntry >= table.count ||
-            table.entry(pairEntry)[0] != kind::kPositions) {
+            !table.entry(pairEntry).is(EntryKind::Positions)) {
             at.error = Message::SubscriptOutOfRange;
             return at;
         }
-        const std::uint8_t* pair = table.entry(pairEntry) + 1 + 2 * ((index - 1) % kPairsPerEntry);
-        row = pair[0];
-        column = pair[1];
-        at.nextEntry = entry + 1 + (occurrences + kPairsPerEntry - 1) / kPairsPerEntry;
+        const PositionPair pair =
+            table.entry(pairEntry).position((index - 1) % kPairsPerPositionsEntry);
+        row = pair.row;
+        column = pair.column;
+        at.nextEntry = entry + 1 + PositionsEntriesFor(occurrences);
     } else if (index != 0) {
         at.error = Message::IllegalSubscript;
         return at;
     }
-    row = std::clamp(row, 1, kMaxRow);
+    row = std::clamp(row, 1, platform::kScreenRows);
     column = std::clamp(column, 1, columns);
     at.cell = (row - 1) * columns + (column - 1);
     at.found = true;
@@ -77,18 +56,17 @@ Occurrence LocateOccurrence(const VariableTableView& table, int entry, std::uint
 }
 
 bool FieldValues::decodeField(int entry, std::uint16_t index) {
-    const std::uint8_t* e = table_.entry(entry);
+    const EntryView field = table_.entry(entry);
     FieldContext c;
     c.entry = entry;
     c.index = index;
-    const std::uint8_t flags = e[11];
-    c.type = static_cast<char>(e[12]);
-    c.justification = static_cast<char>(e[13]);
-    c.length = std::clamp<int>(e[14], 1, kFieldBufferSize);
-    c.autoExit = flags & flag::kAutoExit;
-    c.required = flags & flag::kRequired;
-    c.upperCase = flags & flag::kUpperCase;
-    c.hidden = flags & flag::kHidden;
+    c.type = static_cast<char>(field.type());
+    c.justification = static_cast<char>(field.justification());
+    c.length = std::clamp<int>(field.length(), 1, kFieldBufferSize);
+    c.autoExit = field.hasFlag(flag::kAutoExit);
+    c.required = field.hasFlag(flag::kRequired);
+    c.upperCase = field.hasFlag(flag::kUpperCase);
+    c.hidden = field.hasFlag(flag::kHidden);
     c.leaveLeft = input_.formInputFlag;
     state_.flags.fieldTypeLetter = c.type;
 
@@ -111,25 +89,26 @@ bool FieldValues::decodeField(int entry, std::uint16_t index) {
         c.attribute = input_.suspendedEdit.attribute;
     }
 
-    while (next < table_.count && table_.entry(next)[0] == kind::kPositions) ++next;
-    if (next < table_.count && table_.entry(next)[0] == kind::kNumberFormat) {
+    const auto nextIs = [&](EntryKind kind) {
+        return next < table_.count && table_.entry(next).is(kind);
+    };
+    while (nextIs(EntryKind::Positions)) ++next;
+    if (nextIs(EntryKind::NumberFormat)) {
         c.hasNumberFormat = true;
-        c.numberFormat = decodeNumberFormat(EntrySpan(table_.entry(next)));
+        c.numberFormat = decodeNumberFormat(table_.entry(next));
         ++next;
-        if (next < table_.count && table_.entry(next)[0] == kind::kRealMaximum) {
-            c.numberFormat.realMaximum = decodeLimitText(EntrySpan(table_.entry(next)));
+        if (nextIs(EntryKind::RealMaximum)) {
+            c.numberFormat.realMaximum = decodeLimitText(table_.entry(next));
             ++next;
-            if (next < table_.count && table_.entry(next)[0] == kind::kRealMinimum) {
-                c.numberFormat.realMinimum = decodeLimitText(EntrySpan(table_.entry(next)));
+            if (nextIs(EntryKind::RealMinimum)) {
+                c.numberFormat.realMinimum = decodeLimitText(table_.entry(next));
                 ++next;
             }
         }
-    } else if (next < table_.count && table_.entry(next)[0] == kind::kAllowed) {
-        const std::uint8_t* list = table_.entry(next) + 1;
-        while (c.allowedCount < 17 && list[c.allowedCount] != 0) {
-            c.allowed[c.allowedCount] = list[c.allowedCount];
-            ++c.allowedCount;
-        }
+    } else if (nextIs(EntryKind::AllowedChars)) {
+        const std::string_view list = DecodeTextEntry(table_.entry(next).data(), 0);
+        std::copy(list.begin(), list.end(), c.allowed);
+        c.allowedCount = static_cast<int>(list.size());
         ++next;
     }
     c.helpPosition = next;
@@ -297,21 +276,16 @@ void FieldValues::recoverValue() {
     if (checkFieldValue('V', 'V')) appendFieldValue();
 }
 
-std::string_view FieldValues::helpText(char (&buffer)[80]) const {
-    int length = 0;
-    for (int n = context_.helpPosition; n >= 0 && n < table_.count; ++n) {
-        const std::uint8_t* e = table_.entry(n);
-        if (e[0] != kind::kHelp) break;
-        for (int i = 1; i < kEntryLength; ++i) {
-            if (e[i] == 0 || length >= kHelpLimit)
-                return {buffer, static_cast<std::size_t>(length)};
-            buffer[length++] = static_cast<char>(e[i]);
-        }
-    }
+std::string_view FieldValues::helpText(HelpBuffer& buffer) const {
+    const int first = context_.helpPosition;
+    if (first < 0 || first >= table_.count) return {};
+    const HelpText help = DecodeHelpText(table_.entry(first).data(), table_.count - first);
+    const int length = std::min(help.length, kMaxHelpLength);
+    std::copy_n(help.text, length, buffer);
     return {buffer, static_cast<std::size_t>(length)};
 }
 
-std::string_view FieldValues::shownHelpText(char (&buffer)[80]) const {
+std::string_view FieldValues::shownHelpText(HelpBuffer& buffer) const {
     // The help text "*" only marks its field for the loader; it is never shown.
     std::string_view text = helpText(buffer);
     return text == "*" ? std::string_view() : text;

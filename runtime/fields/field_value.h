@@ -10,15 +10,16 @@
 #include "runtime/fields/input_state.h"
 #include "runtime/fields/numeric.h"
 #include "runtime/screen/device.h"
+#include "runtime/screen/form_format.h"
 
 namespace wrench::runtime {
 
-// The current form's variable entries: 18 bytes each, count of them before
-// the end byte. The lifetime of the bytes must exceed the command's.
+// The current form's variable entries, count of them before the end byte.
+// The lifetime of the bytes must exceed the command's.
 struct VariableTableView {
     const std::uint8_t* entries = nullptr;
     int count = 0;
-    const std::uint8_t* entry(int n) const { return entries + 18 * n; }
+    EntryView entry(int n) const { return EntryAt(entries, n); }
 };
 
 // Where occurrence index of the field at entry stands (0 for a plain field):
@@ -45,7 +46,7 @@ struct FieldContext {
     bool resumed = false;
     bool hasNumberFormat = false;
     NumberFormat numberFormat;
-    std::uint8_t allowed[17] = {};
+    std::uint8_t allowed[kEntryTextLength] = {};
     int allowedCount = 0;
     int attribute = -1;     // FieldAttribute; -1 while not yet known
     int helpPosition = -1;  // entry number where the help text would start
@@ -77,10 +78,11 @@ class FieldValues {
     // "recover" from its decoded field on.
     void recoverValue();
 
-    // The help text that follows the field (at most 79 characters; empty if none).
-    std::string_view helpText(char (&buffer)[80]) const;
+    // The help text that follows the field (empty if none).
+    using HelpBuffer = char[kMaxHelpLength + 1];
+    std::string_view helpText(HelpBuffer& buffer) const;
     // The help text as form input shows it (none for the marker text "*").
-    std::string_view shownHelpText(char (&buffer)[80]) const;
+    std::string_view shownHelpText(HelpBuffer& buffer) const;
 
     FieldContext& context() { return context_; }
     char* editBuffer() { return editBuffer_; }

@@ -9,9 +9,6 @@ namespace wrench::runtime {
 
 namespace {
 
-constexpr std::uint8_t kArrayRow = kArrayMark;
-constexpr auto kFieldKind = static_cast<std::uint8_t>(EntryKind::Field);
-
 // The return-code argument at the end of the arguments starting at position
 // (its "+" switches the timed wait on).
 void RecogniseFinalReturnCode(CommandState& state, int position) {
@@ -37,9 +34,9 @@ void FormInput::forEachCandidate(Visit&& visit) const {
     const int columns = parts_.device.columns();
     int order = 0;
     for (int n = 0; n < table.count; ++n) {
-        const std::uint8_t* e = table.entry(n);
-        if (e[0] != kFieldKind || (e[11] & field_flag::kEnabled) == 0) continue;
-        const int occurrences = e[16] == kArrayRow ? e[17] : 0;
+        const EntryView field = table.entry(n);
+        if (!field.is(EntryKind::Field) || !field.hasFlag(field_flag::kEnabled)) continue;
+        const int occurrences = field.occurrences();
         for (int index = occurrences == 0 ? 0 : 1; index <= occurrences; ++index) {
             const Occurrence at =
                 LocateOccurrence(table, n, static_cast<std::uint16_t>(index), columns);
@@ -182,7 +179,7 @@ bool FormInput::inputField(int entry, std::uint16_t index, const EndKeyTable& ta
     parts_.input.commandValueFlag = false;
     if (!values.decodeField(entry, index)) return false;
 
-    char help[80];
+    FieldValues::HelpBuffer help;
     std::string_view helpText;
     std::string_view helpWaiting;
     if (!values.context().resumed) {

@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "runtime/fields/numeric.h"
 
 namespace wrench::runtime {
-
-inline constexpr int kFieldBufferSize = 80;
 
 // An edit interrupted by an "I" end key or the timed wait, resumed by the
 // next input into the same field.

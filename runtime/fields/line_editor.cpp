@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ascii_case.h"
+#include "runtime/fields/character_class.h"
 
 namespace wrench::runtime {
 
@@ -51,16 +52,8 @@ const EditingKey* FindEditingKey(KeyCode code) {
 }
 
 constexpr int kWordStep = 5;
-constexpr std::uint8_t kAnyLetter = 0x8E;
-constexpr std::uint8_t kAnyDigit = 0xA5;
 constexpr std::uint8_t kSectionSign = 0x15;
 
-bool IsDigit(std::uint8_t c) {
-    return c >= '0' && c <= '9';
-}
-bool IsLetter(std::uint8_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 bool InText(std::uint8_t c) {
     return c == kSectionSign || c >= 0x20;
 }
@@ -135,18 +128,7 @@ void LineEditor::suspend() {
 bool LineEditor::allowedByList(std::uint8_t character) const {
     const FieldContext& c = values_.context();
     for (int i = 0; i < c.allowedCount; ++i) {
-        // A wildcard stands for its class only, never for the character it is.
-        switch (const std::uint8_t allowed = c.allowed[i]) {
-            case kAnyLetter:
-                if (IsLetter(character) || character == ' ') return true;
-                break;
-            case kAnyDigit:
-                if (IsDigit(character)) return true;
-                break;
-            default:
-                if (allowed == character) return true;
-                break;
-        }
+        if (ListByteAllows(c.allowed[i], character)) return true;
     }
     return false;
 }
@@ -173,25 +155,19 @@ LineEditor::Filter LineEditor::filterCharacter(std::uint8_t& character) const {
         }
         case 'A':
             character = MapShiftedCharacter(character);
-            if (!IsLetter(character) && character != ' ') return Filter::Refused;
+            if (!kAlphaClass.has(character)) return Filter::Refused;
             character = upper(character);
             return Filter::Accepted;
         case 'D':
             character = MapShiftedCharacter(character);
-            return (IsDigit(character) || character == ' ' || character == '/') ? Filter::Accepted
-                                                                                : Filter::Refused;
+            return kDateClass.has(character) ? Filter::Accepted : Filter::Refused;
         case 'I':
             character = MapShiftedCharacter(character);
-            return (IsDigit(character) || character == ' ' || character == '-' || character == '+')
-                       ? Filter::Accepted
-                       : Filter::Refused;
+            return kIntegerClass.has(character) ? Filter::Accepted : Filter::Refused;
         case 'R':
             character = MapShiftedCharacter(character);
             if (character == ',') character = '.';
-            return (IsDigit(character) || character == ' ' || character == '-' ||
-                    character == '+' || character == '.')
-                       ? Filter::Accepted
-                       : Filter::Refused;
+            return kRealClass.has(character) ? Filter::Accepted : Filter::Refused;
         default:
             character = upper(MapShiftedCharacter(character));
             return InText(character) ? Filter::Accepted : Filter::Ignored;

@@ -68,7 +68,7 @@ class TextWriter {
 };
 
 int ClampLength(int length) {
-    return std::clamp(length, 0, kEditBufferSize);
+    return std::clamp(length, 0, kFieldBufferSize);
 }
 
 // The sign, the integer digits and, when a decimal point of the set follows,
@@ -378,7 +378,7 @@ std::optional<Message> BuildValueText(const DecimalNumber& n, NumberKind kind,
 }  // namespace
 
 // The stored layout is read where the form files are; this only renames.
-NumberFormat decodeNumberFormat(std::span<const std::uint8_t, kVariableEntrySize> entry) {
+NumberFormat decodeNumberFormat(EntryView entry) {
     const NumberFormatEntry stored = DecodeNumberFormatEntry(entry.data());
     NumberFormat format;
     format.signStyle = stored.signStyle;
@@ -392,7 +392,7 @@ NumberFormat decodeNumberFormat(std::span<const std::uint8_t, kVariableEntrySize
     return format;
 }
 
-LimitText decodeLimitText(std::span<const std::uint8_t, kVariableEntrySize> entry) {
+LimitText decodeLimitText(EntryView entry) {
     const std::string_view text = DecodeTextEntry(entry.data(), kLimitTextEnd);
     LimitText limit;
     limit.given = true;
@@ -439,7 +439,7 @@ ConvertedNumber convertNumber(std::string_view text, NumberKind kind, const Numb
     return result;
 }
 
-std::optional<Message> normaliseRealText(char (&edit)[kEditBufferSize], int textLength,
+std::optional<Message> normaliseRealText(char (&edit)[kFieldBufferSize], int textLength,
                                          int writeLength, int maxIntegerDigits) {
     ShiftedDigits shifted;
     const std::string_view text(edit, static_cast<std::size_t>(ClampLength(textLength)));
@@ -458,7 +458,7 @@ std::optional<Message> normaliseRealText(char (&edit)[kEditBufferSize], int text
     return std::nullopt;
 }
 
-void gatherNumberText(char (&edit)[kEditBufferSize], int length, char thousandsSeparator) {
+void gatherNumberText(char (&edit)[kFieldBufferSize], int length, char thousandsSeparator) {
     length = ClampLength(length);
     int last = length - 1;
     while (last >= 0 && edit[last] == kBlank) --last;

@@ -12,16 +12,16 @@
 #include <string_view>
 
 #include "runtime/command/messages.h"
+#include "runtime/screen/form_format.h"
 
 namespace wrench::runtime {
 
-// The field buffers (EditBuffer, ValueText, DisplayImage) are 80 characters.
-inline constexpr int kEditBufferSize = 80;
-inline constexpr int kVariableEntrySize = 18;
+// The field buffers (EditBuffer, ValueText, DisplayImage) hold the longest field.
+inline constexpr int kFieldBufferSize = kMaxFieldLength;
 inline constexpr int kStoredIntegerDigits = 16;
 inline constexpr int kStoredFractionDigits = 15;
-// A real limit is the text in bytes 1 to 17 of its entry.
-inline constexpr int kLimitTextSize = 17;
+// A real limit is the text of its entry.
+inline constexpr int kLimitTextSize = kEntryTextLength;
 
 enum class NumberKind : std::uint8_t { Integer, Real };
 
@@ -54,9 +54,9 @@ struct NumberFormat {
 
 // The format entry (kind 2) as stored in the form; the real limits are left
 // for decodeLimitText.
-NumberFormat decodeNumberFormat(std::span<const std::uint8_t, kVariableEntrySize> entry);
-// A real limit entry (kind 6 or 7): bytes 1 to 17 up to the end mark 0x01.
-LimitText decodeLimitText(std::span<const std::uint8_t, kVariableEntrySize> entry);
+NumberFormat decodeNumberFormat(EntryView entry);
+// A real limit entry (kind 6 or 7): its text up to the end mark 0x01.
+LimitText decodeLimitText(EntryView entry);
 
 // One number as read from a text.
 struct DecimalNumber {
@@ -74,7 +74,7 @@ struct DecimalNumber {
 
 // A text built by a conversion; never longer than the field.
 struct NumberText {
-    char text[kEditBufferSize] = {};
+    char text[kFieldBufferSize] = {};
     std::uint8_t length = 0;
 
     std::string_view view() const { return {text, length}; }
@@ -109,12 +109,12 @@ ConvertedNumber convertNumber(std::string_view text, NumberKind kind, const Numb
 // while the written text is shorter than writeLength (the field's length; 80
 // for a limit). Digits that do not fit are dropped, not rounded. The text
 // read is edit[0, textLength). Fails with ValueSyntaxError or ValueOutOfRange.
-std::optional<Message> normaliseRealText(char (&edit)[kEditBufferSize], int textLength,
+std::optional<Message> normaliseRealText(char (&edit)[kFieldBufferSize], int textLength,
                                          int writeLength, int maxIntegerDigits);
 
 // Prepares the length characters of a numeric field read back from the screen
 // for convertNumber: a sign shown behind the number moves in front, and blanks
 // and the field's thousands separator (0: none) are removed.
-void gatherNumberText(char (&edit)[kEditBufferSize], int length, char thousandsSeparator);
+void gatherNumberText(char (&edit)[kFieldBufferSize], int length, char thousandsSeparator);
 
 }  // namespace wrench::runtime

@@ -9,7 +9,8 @@ namespace wrench::runtime {
 
 namespace {
 
-constexpr int kBlankZeroCellLimit = 1920;
+// The cells above the message line of an 80-column screen.
+constexpr int kBlankZeroCellLimit = kMessageRow * platform::kMaxColumns;
 constexpr int kComposedLimit = 79;
 
 }  // namespace
@@ -23,16 +24,9 @@ void Device::detectScreen() {
     if (keepGeometry_) return;
     const int mode = platform_.console.videoMode();
     monochrome_ = mode == platform::kModeMonochrome;
-    if (monochrome_) {
-        columns_ = 80;
-        snowAvoidance_ = false;
-    } else if (mode == 0 || mode == 1) {
-        columns_ = 40;
-        snowAvoidance_ = false;
-    } else {
-        columns_ = 80;
-        snowAvoidance_ = modeNumber_ != 2;
-    }
+    columns_ = platform::ColumnsOfMode(mode);
+    // Snow is avoided in 80-column colour text unless mode 2 was asked for.
+    snowAvoidance_ = !monochrome_ && columns_ == platform::kMaxColumns && modeNumber_ != 2;
     savedCursor_ = platform_.console.cursorPosition();
     savedShape_ = platform_.console.cursorShape();
 }

@@ -18,7 +18,7 @@ using platform::ScreenCell;
 
 inline constexpr std::uint8_t kErrorAttribute = 0x70;
 inline constexpr std::uint8_t kStartMessageAttribute = 0x0E;
-inline constexpr int kMessageRow = 24;  // the 25th row, counted from 0
+inline constexpr int kMessageRow = platform::kScreenRows - 1;  // the last row, counted from 0
 
 // Settings that the colour, break and trace commands change; they last until
 // changed again.
@@ -120,7 +120,7 @@ class Device final : public ErrorReporter,
     static constexpr int kTimedWaitPolls = 500;
     static constexpr std::uint8_t kQuotaAfterWait = 10;
 
-    int columns_ = 80;
+    int columns_ = platform::kMaxColumns;
     bool monochrome_ = false;
     bool snowAvoidance_ = true;
     int modeNumber_ = 0;

@@ -57,20 +57,20 @@ std::uint8_t Shift(std::uint8_t value, int shift) {
         std::clamp(value + shift, kLowestCoordinate, kHighestCoordinate));
 }
 
-// The occurrence positions of the array field at entry, in the kind-4
-// entries that follow it within [entry, end).
-void PlaceOccurrences(std::uint8_t* entry, const std::uint8_t* end, const FormPlacement& placement,
+// The occurrence positions of the array field, in the kind-4 entries that
+// follow it before end.
+void PlaceOccurrences(EntryRef field, const std::uint8_t* end, const FormPlacement& placement,
                       bool vertical) {
-    const int occurrences = entry[17];
+    const int occurrences = field.occurrences();
     PositionPair pairs[kMaxOccurrences];
     int count = 0;
-    std::uint8_t* positions = entry + kVariableEntryLength;
-    for (std::uint8_t* p = positions;
-         p + kVariableEntryLength <= end &&
-         p[0] == static_cast<std::uint8_t>(EntryKind::Positions) && count < occurrences;
+    std::uint8_t* positions = field.data() + kVariableEntryLength;
+    for (const std::uint8_t* p = positions;
+         p + kVariableEntryLength <= end && EntryView(p).is(EntryKind::Positions) &&
+         count < occurrences;
          p += kVariableEntryLength) {
         for (int k = 0; k < kPairsPerPositionsEntry && count < occurrences; ++k)
-            pairs[count++] = DecodePosition(p, k);
+            pairs[count++] = EntryView(p).position(k);
     }
     if (vertical) {
         // Column by column, each column top to bottom.
@@ -81,8 +81,8 @@ void PlaceOccurrences(std::uint8_t* entry, const std::uint8_t* end, const FormPl
     for (int i = 0; i < count; ++i) {
         const PositionPair shifted{Shift(pairs[i].row, placement.rowShift),
                                    Shift(pairs[i].column, placement.columnShift)};
-        EncodePosition(positions + (i / kPairsPerPositionsEntry) * kVariableEntryLength,
-                       i % kPairsPerPositionsEntry, shifted);
+        EntryAt(positions, i / kPairsPerPositionsEntry)
+            .setPosition(i % kPairsPerPositionsEntry, shifted);
     }
 }
 
@@ -91,21 +91,24 @@ void PlaceOccurrences(std::uint8_t* entry, const std::uint8_t* end, const FormPl
 void PrepareEntries(std::uint8_t* first, std::uint8_t* end, const FormPlacement& placement,
                     bool vertical) {
     std::uint8_t* lastField = nullptr;
-    for (std::uint8_t* entry = first; entry < end; entry += kVariableEntryLength) {
-        const auto kind = static_cast<EntryKind>(entry[0]);
-        if (kind == EntryKind::Field) {
-            lastField = entry;
-            entry[11] |= field_flag::kEnabled;
-            if (entry[16] == kArrayMark) {
+    for (std::uint8_t* bytes = first; bytes < end; bytes += kVariableEntryLength) {
+        const EntryRef entry(bytes);
+        if (entry.is(EntryKind::Field)) {
+            lastField = bytes;
+            entry.setFlags(entry.flags() | field_flag::kEnabled);
+            if (entry.isArray()) {
                 PlaceOccurrences(entry, end, placement, vertical);
             } else {
-                entry[16] = Shift(entry[16], placement.rowShift);
-                entry[17] = Shift(entry[17], placement.columnShift);
+                entry.setRow(Shift(entry.row(), placement.rowShift));
+                entry.setColumn(Shift(entry.column(), placement.columnShift));
             }
-        } else if (kind == EntryKind::HelpText) {
-            const bool firstOfRun = entry == first || entry[-kVariableEntryLength] != entry[0];
-            if (firstOfRun && lastField != nullptr && IsStarHelp(entry))
-                lastField[11] ^= field_flag::kProtected | field_flag::kEnabled;
+        } else if (entry.is(EntryKind::HelpText)) {
+            const bool firstOfRun =
+                bytes == first || EntryView(bytes - kVariableEntryLength).kind() != entry.kind();
+            if (firstOfRun && lastField != nullptr && IsStarHelp(bytes)) {
+                const EntryRef field(lastField);
+                field.setFlags(field.flags() ^ (field_flag::kProtected | field_flag::kEnabled));
+            }
         }
     }
 }
@@ -137,7 +140,7 @@ class Load {
         if (FileFailure failure = ReadFailure(got); failure != FileFailure::None)
             return {failure, 0};
         int places = 0;
-        for (int p = 0; p < got.value && IsEntryKind(entries[p]); p += kVariableEntryLength) {
+        for (int p = 0; p < got.value && IsEntry(entries + p); p += kVariableEntryLength) {
             ++places;
             if (p + kVariableEntryLength > got.value) break;
         }
@@ -175,7 +178,8 @@ class Load {
         std::fill(bytes + head.value, bytes + kFormHeadLength, std::uint8_t{0});
         header_ = DecodeFormHeader(bytes);
 
-        const bool fullScreen = header_.width == 80 && header_.height == 24;
+        const bool fullScreen =
+            header_.width == platform::kMaxColumns && header_.height == kMessageRow;
         if (drawing && request_.mode != LoadMode::Merge && !fullScreen)
             loader_.device.blankZeroCells();
 
@@ -221,7 +225,7 @@ class Load {
         const int dataEnd = oldEnd + got.value;
         int p = variables.block().firstEntry();
         for (;;) {
-            if (p >= dataEnd || !IsEntryKind(space[p])) break;
+            if (p >= dataEnd || !IsEntry(space + p)) break;
             if (p + kVariableEntryLength > kVariableSpaceSize) {
                 // None of this load's entries stays: the table keeps its end byte.
                 space[oldEnd] = 0;

@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/screen/words.h"
+
 namespace wrench::runtime {
 
 namespace {
 
-constexpr int kScreenColumns = 80;
-constexpr int kScreenCells = kScreenColumns * platform::kScreenRows;
 constexpr int kMaxRunCount = 255;
-
-std::uint16_t ReadWord(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-void WriteWord(std::uint8_t* bytes, std::uint16_t value) {
-    bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
-    bytes[1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 // Where each header type keeps position, width and height.
 struct HeaderLayout {
@@ -124,11 +115,12 @@ void EncodeStretch(RunWriter& writer, const platform::ScreenCell* cells, int sta
 
 bool PositionOnScreen(PositionPair pair) {
     return pair.row >= 1 && pair.row <= platform::kScreenRows && pair.column >= 1 &&
-           pair.column <= kScreenColumns;
+           pair.column <= platform::kMaxColumns;
 }
 
 bool FitsOnScreen(PositionPair pair, int length) {
-    return (pair.row - 1) * kScreenColumns + (pair.column - 1) + length <= kScreenCells;
+    return (pair.row - 1) * platform::kMaxColumns + (pair.column - 1) + length <=
+           platform::kMaxCells;
 }
 
 }  // namespace
@@ -191,89 +183,83 @@ ImageEncoding EncodeImage(const platform::ScreenCell* cells, int width, int heig
 }
 
 FieldEntry DecodeFieldEntry(const std::uint8_t* entry) {
+    const EntryView view(entry);
     FieldEntry field;
-    std::memcpy(field.name, entry + 1, kFieldNameLength);
-    field.flags = entry[11];
-    field.type = entry[12];
-    field.justification = entry[13];
-    field.length = entry[14];
-    field.row = entry[16];
-    field.column = entry[17];
+    std::memcpy(field.name, view.name().data(), kFieldNameLength);
+    field.flags = view.flags();
+    field.type = view.type();
+    field.justification = view.justification();
+    field.length = view.length();
+    field.row = view.row();
+    field.column = view.column();
     return field;
 }
 
 void EncodeFieldEntry(const FieldEntry& field, std::uint8_t* out) {
     std::memset(out, 0, kVariableEntryLength);
-    out[0] = static_cast<std::uint8_t>(EntryKind::Field);
-    std::memcpy(out + 1, field.name, kFieldNameLength);
-    out[11] = field.flags;
-    out[12] = field.type;
-    out[13] = field.justification;
-    out[14] = field.length;
-    out[16] = field.row;
-    out[17] = field.column;
-}
-
-PositionPair DecodePosition(const std::uint8_t* entry, int k) {
-    return {entry[1 + 2 * k], entry[2 + 2 * k]};
-}
-
-void EncodePosition(std::uint8_t* entry, int k, PositionPair pair) {
-    entry[1 + 2 * k] = pair.row;
-    entry[2 + 2 * k] = pair.column;
+    out[entry_byte::kKind] = static_cast<std::uint8_t>(EntryKind::Field);
+    std::memcpy(out + entry_byte::kName, field.name, kFieldNameLength);
+    out[entry_byte::kFlags] = field.flags;
+    out[entry_byte::kType] = field.type;
+    out[entry_byte::kJustification] = field.justification;
+    out[entry_byte::kLength] = field.length;
+    out[entry_byte::kRow] = field.row;
+    out[entry_byte::kColumn] = field.column;
 }
 
 NumberFormatEntry DecodeNumberFormatEntry(const std::uint8_t* entry) {
     NumberFormatEntry format;
-    format.signStyle = entry[1];
-    format.separator = entry[2];
-    format.integerDigits = entry[3];
-    format.decimals = entry[4];
-    format.maximumApplies = entry[5] == 0xFF;
-    format.maximum = static_cast<std::int16_t>(ReadWord(entry + 7));
-    format.minimumApplies = entry[9] == 0xFF;
-    format.minimum = static_cast<std::int16_t>(ReadWord(entry + 11));
+    format.signStyle = entry[entry_byte::kSignStyle];
+    format.separator = entry[entry_byte::kSeparator];
+    format.integerDigits = entry[entry_byte::kIntegerDigits];
+    format.decimals = entry[entry_byte::kDecimals];
+    format.maximumApplies = entry[entry_byte::kMaximumApplies] == kLimitApplies;
+    format.maximum = static_cast<std::int16_t>(ReadWord(entry + entry_byte::kMaximum));
+    format.minimumApplies = entry[entry_byte::kMinimumApplies] == kLimitApplies;
+    format.minimum = static_cast<std::int16_t>(ReadWord(entry + entry_byte::kMinimum));
     return format;
 }
 
 void EncodeNumberFormatEntry(const NumberFormatEntry& format, std::uint8_t* out) {
     std::memset(out, 0, kVariableEntryLength);
-    out[0] = static_cast<std::uint8_t>(EntryKind::NumberFormat);
-    out[1] = format.signStyle;
-    out[2] = format.separator;
-    out[3] = format.integerDigits;
-    out[4] = format.decimals;
-    out[5] = format.maximumApplies ? 0xFF : 0;
-    WriteWord(out + 7, static_cast<std::uint16_t>(format.maximum));
-    out[9] = format.minimumApplies ? 0xFF : 0;
-    WriteWord(out + 11, static_cast<std::uint16_t>(format.minimum));
+    out[entry_byte::kKind] = static_cast<std::uint8_t>(EntryKind::NumberFormat);
+    out[entry_byte::kSignStyle] = format.signStyle;
+    out[entry_byte::kSeparator] = format.separator;
+    out[entry_byte::kIntegerDigits] = format.integerDigits;
+    out[entry_byte::kDecimals] = format.decimals;
+    out[entry_byte::kMaximumApplies] = format.maximumApplies ? kLimitApplies : 0;
+    WriteWord(out + entry_byte::kMaximum, static_cast<std::uint16_t>(format.maximum));
+    out[entry_byte::kMinimumApplies] = format.minimumApplies ? kLimitApplies : 0;
+    WriteWord(out + entry_byte::kMinimum, static_cast<std::uint16_t>(format.minimum));
 }
 
 void EncodeTextEntry(EntryKind kind, std::string_view text, std::uint8_t terminator,
                      std::uint8_t* out) {
     std::memset(out, 0, kVariableEntryLength);
-    out[0] = static_cast<std::uint8_t>(kind);
+    const EntryRef entry(out);
+    entry.setKind(kind);
     const std::size_t n = std::min<std::size_t>(text.size(), kEntryTextLength - 1);
-    std::memcpy(out + 1, text.data(), n);
-    out[1 + n] = terminator;
+    std::memcpy(entry.text(), text.data(), n);
+    entry.text()[n] = terminator;
 }
 
 std::string_view DecodeTextEntry(const std::uint8_t* entry, std::uint8_t terminator) {
+    const std::uint8_t* text = EntryView(entry).text();
     int n = 0;
-    while (n < kEntryTextLength && entry[1 + n] != terminator) ++n;
-    return {reinterpret_cast<const char*>(entry + 1), static_cast<std::size_t>(n)};
+    while (n < kEntryTextLength && text[n] != terminator) ++n;
+    return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)};
 }
 
 void EncodeHelpText(std::string_view text, std::uint8_t* out) {
     const int entries = HelpEntriesFor(static_cast<int>(text.size()));
     for (int e = 0; e < entries; ++e) {
-        std::uint8_t* entry = out + e * kVariableEntryLength;
-        entry[0] = static_cast<std::uint8_t>(EntryKind::HelpText);
+        const EntryRef entry = EntryAt(out, e);
+        entry.setKind(EntryKind::HelpText);
         for (int i = 0; i < kEntryTextLength; ++i) {
             const std::size_t at = static_cast<std::size_t>(e * kEntryTextLength + i);
-            entry[1 + i] = at < text.size()    ? static_cast<std::uint8_t>(text[at])
-                           : at == text.size() ? std::uint8_t{0}
-                                               : std::uint8_t{' '};
+            entry.text()[i] = at < text.size()    ? static_cast<std::uint8_t>(text[at])
+                              : at == text.size() ? std::uint8_t{0}
+                                                  : std::uint8_t{' '};
         }
     }
 }
@@ -281,14 +267,14 @@ void EncodeHelpText(std::string_view text, std::uint8_t* out) {
 HelpText DecodeHelpText(const std::uint8_t* entries, int available) {
     HelpText help;
     while (help.entries < available && !help.ended) {
-        const std::uint8_t* entry = entries + help.entries * kVariableEntryLength;
-        if (entry[0] != static_cast<std::uint8_t>(EntryKind::HelpText)) break;
+        const EntryView entry = EntryAt(entries, help.entries);
+        if (!entry.is(EntryKind::HelpText)) break;
         ++help.entries;
         for (int i = 0; i < kEntryTextLength && !help.ended; ++i) {
-            if (entry[1 + i] == 0) {
+            if (entry.text()[i] == 0) {
                 help.ended = true;
             } else if (help.length < static_cast<int>(sizeof help.text)) {
-                help.text[help.length++] = static_cast<char>(entry[1 + i]);
+                help.text[help.length++] = static_cast<char>(entry.text()[i]);
             } else {
                 ++help.length;
             }
@@ -298,8 +284,9 @@ HelpText DecodeHelpText(const std::uint8_t* entries, int available) {
 }
 
 bool IsStarHelp(const std::uint8_t* entry) {
-    return entry[0] == static_cast<std::uint8_t>(EntryKind::HelpText) && entry[1] == '*' &&
-           entry[2] == 0 && entry[3] == ' ';
+    const EntryView view(entry);
+    return view.is(EntryKind::HelpText) && view.text()[0] == '*' && view.text()[1] == 0 &&
+           view.text()[2] == ' ';
 }
 
 bool BeginsAsLibrary(const std::uint8_t* bytes, int size) {
@@ -404,7 +391,7 @@ int FormEntries(const std::uint8_t* bytes, long size, const std::uint8_t** entri
     *entries = bytes + start;
     int count = 0;
     for (long p = 0; p + kVariableEntryLength <= available; p += kVariableEntryLength) {
-        if (!IsEntryKind((*entries)[p])) break;
+        if (!IsEntry(*entries + p)) break;
         ++count;
     }
     return count;
@@ -418,10 +405,8 @@ struct EntryCursor {
     long base;  // offset of the first entry in the form
     int i = 0;
 
-    bool at(EntryKind kind) const {
-        return i < count && entries[i * kVariableEntryLength] == static_cast<std::uint8_t>(kind);
-    }
-    const std::uint8_t* current() const { return entries + i * kVariableEntryLength; }
+    bool at(EntryKind kind) const { return i < count && EntryAt(entries, i).is(kind); }
+    const std::uint8_t* current() const { return EntryAt(entries, i).data(); }
     long offset() const { return base + static_cast<long>(i) * kVariableEntryLength; }
 };
 
@@ -448,7 +433,7 @@ FormCheck CheckFieldPlace(const FieldEntry& field, EntryCursor& cursor) {
             if (!cursor.at(EntryKind::Positions))
                 return Fault(FormFault::Occurrences, cursor.offset());
         }
-        const PositionPair at = DecodePosition(cursor.current(), k % kPairsPerPositionsEntry);
+        const PositionPair at = EntryView(cursor.current()).position(k % kPairsPerPositionsEntry);
         if (!PositionOnScreen(at)) return Fault(FormFault::FieldPosition, cursor.offset());
         if (!FitsOnScreen(at, field.length))
             return Fault(FormFault::FieldPastScreen, cursor.offset());
@@ -536,7 +521,7 @@ FormCheck CheckForm(const std::uint8_t* bytes, long size, bool inLibrary) {
     const std::uint8_t* entries = bytes + start;
     int count = 0;
     long p = 0;
-    for (; p < available && IsEntryKind(entries[p]); p += kVariableEntryLength) {
+    for (; p < available && IsEntry(entries + p); p += kVariableEntryLength) {
         if (p + kVariableEntryLength > available)
             return Fault(
                 available == kEntriesReadLimit ? FormFault::TooManyEntries : FormFault::EntryCut,

@@ -164,8 +164,118 @@ ImageEncoding EncodeImage(const platform::ScreenCell* cells, int width, int heig
 
 // ---- Variable entries ------------------------------------------------------
 
-// Kind 1. name is blank-padded; for an array field row is kArrayMark and
-// column the number of occurrences.
+// Where each value stands in an 18-byte entry; byte 0 is the kind in all of them.
+namespace entry_byte {
+enum : int {
+    kKind = 0,
+    // Kind 1: a field.
+    kName = 1,  // kFieldNameLength bytes, blank-padded
+    kFlags = 11,
+    kType = 12,
+    kJustification = 13,
+    kLength = 14,
+    kRow = 16,     // kArrayMark for an array field
+    kColumn = 17,  // an array field's number of occurrences
+    // Kind 2: a number format; its two limits are words.
+    kSignStyle = 1,
+    kSeparator = 2,
+    kIntegerDigits = 3,
+    kDecimals = 4,
+    kMaximumApplies = 5,
+    kMaximum = 7,
+    kMinimumApplies = 9,
+    kMinimum = 11,
+    // Kind 4: pair k (0 to 7) at kPairs + 2k, its row and then its column.
+    kPairs = 1,
+    // Kinds 3, 5, 6 and 7: kEntryTextLength bytes of text.
+    kText = 1,
+};
+}  // namespace entry_byte
+
+// A number format's limit applies when its byte holds this.
+inline constexpr std::uint8_t kLimitApplies = 0xFF;
+
+struct PositionPair {
+    std::uint8_t row = 0;
+    std::uint8_t column = 0;
+    friend bool operator==(const PositionPair&, const PositionPair&) = default;
+};
+
+// One entry in place, its values by name: EntryView reads, EntryRef reads
+// and changes. Nothing is copied; every access is one byte of the entry.
+template <typename Byte>
+class BasicEntryView {
+  public:
+    constexpr explicit BasicEntryView(Byte* bytes) : bytes_(bytes) {}
+
+    constexpr Byte* data() const { return bytes_; }
+    constexpr std::uint8_t kind() const { return bytes_[entry_byte::kKind]; }
+    constexpr bool is(EntryKind k) const { return kind() == static_cast<std::uint8_t>(k); }
+
+    // Kind 1.
+    std::string_view name() const {
+        return {reinterpret_cast<const char*>(bytes_ + entry_byte::kName), kFieldNameLength};
+    }
+    constexpr std::uint8_t flags() const { return bytes_[entry_byte::kFlags]; }
+    constexpr bool hasFlag(std::uint8_t flag) const { return (flags() & flag) != 0; }
+    constexpr std::uint8_t type() const { return bytes_[entry_byte::kType]; }
+    constexpr std::uint8_t justification() const { return bytes_[entry_byte::kJustification]; }
+    constexpr std::uint8_t length() const { return bytes_[entry_byte::kLength]; }
+    constexpr std::uint8_t row() const { return bytes_[entry_byte::kRow]; }
+    constexpr std::uint8_t column() const { return bytes_[entry_byte::kColumn]; }
+    constexpr bool isArray() const { return row() == kArrayMark; }
+    // An array field's occurrences; 0 for a plain field.
+    constexpr int occurrences() const { return isArray() ? column() : 0; }
+
+    // Kind 4.
+    constexpr PositionPair position(int k) const {
+        return {bytes_[entry_byte::kPairs + 2 * k], bytes_[entry_byte::kPairs + 2 * k + 1]};
+    }
+
+    // Kinds 3, 5, 6 and 7: the first of kEntryTextLength bytes.
+    constexpr Byte* text() const { return bytes_ + entry_byte::kText; }
+
+  private:
+    Byte* bytes_;
+};
+
+using EntryView = BasicEntryView<const std::uint8_t>;
+
+class EntryRef : public BasicEntryView<std::uint8_t> {
+  public:
+    using BasicEntryView::BasicEntryView;
+    constexpr operator EntryView() const { return EntryView(data()); }
+
+    constexpr void setKind(EntryKind k) const {
+        set(entry_byte::kKind, static_cast<std::uint8_t>(k));
+    }
+    constexpr void setFlags(std::uint8_t value) const { set(entry_byte::kFlags, value); }
+    constexpr void setRow(std::uint8_t value) const { set(entry_byte::kRow, value); }
+    constexpr void setColumn(std::uint8_t value) const { set(entry_byte::kColumn, value); }
+    constexpr void setPosition(int k, PositionPair pair) const {
+        set(entry_byte::kPairs + 2 * k, pair.row);
+        set(entry_byte::kPairs + 2 * k + 1, pair.column);
+    }
+
+  private:
+    constexpr void set(int at, std::uint8_t value) const { data()[at] = value; }
+};
+
+// Whether an entry begins here: a table ends at a kind that is none.
+constexpr bool IsEntry(const std::uint8_t* bytes) {
+    return IsEntryKind(EntryView(bytes).kind());
+}
+
+// Entry n of entries that stand one after another.
+constexpr EntryView EntryAt(const std::uint8_t* entries, int n) {
+    return EntryView(entries + n * kVariableEntryLength);
+}
+constexpr EntryRef EntryAt(std::uint8_t* entries, int n) {
+    return EntryRef(entries + n * kVariableEntryLength);
+}
+
+// Kind 1, copied out. name is blank-padded; for an array field row is
+// kArrayMark and column the number of occurrences.
 struct FieldEntry {
     char name[kFieldNameLength] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     std::uint8_t flags = 0;
@@ -182,15 +292,10 @@ struct FieldEntry {
 FieldEntry DecodeFieldEntry(const std::uint8_t* entry);
 void EncodeFieldEntry(const FieldEntry& field, std::uint8_t* out);
 
-struct PositionPair {
-    std::uint8_t row = 0;
-    std::uint8_t column = 0;
-    friend bool operator==(const PositionPair&, const PositionPair&) = default;
-};
-
-// Kind 4: pair k (0 to 7) of one entry.
-PositionPair DecodePosition(const std::uint8_t* entry, int k);
-void EncodePosition(std::uint8_t* entry, int k, PositionPair pair);
+// Kind-4 entries an array of this many occurrences needs.
+constexpr int PositionsEntriesFor(int occurrences) {
+    return (occurrences + kPairsPerPositionsEntry - 1) / kPairsPerPositionsEntry;
+}
 
 // Kind 2 as stored; the real limits are texts in kinds 6 and 7.
 struct NumberFormatEntry {

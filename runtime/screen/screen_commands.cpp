@@ -10,7 +10,7 @@ namespace wrench::runtime {
 namespace {
 
 // The last row that scrolls: the message line never does.
-constexpr int kLastScrollRow = 23;
+constexpr int kLastScrollRow = kMessageRow - 1;
 
 struct ScrollArea {
     int top, left, bottom, width;

@@ -11,20 +11,15 @@ VariableSpace::VariableSpace() {
     emptyBlock();
 }
 
-void VariableSpace::writeWord(int at, std::uint16_t value) {
-    bytes_[at] = static_cast<std::uint8_t>(value & 0xFF);
-    bytes_[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 void VariableSpace::emptyBlock() {
-    writeWord(blockStart_, static_cast<std::uint16_t>(blockStart_));
-    writeWord(blockStart_ + 2, kEmptyBlockLength);
+    WriteWord(bytes_ + blockStart_, static_cast<std::uint16_t>(blockStart_));
+    WriteWord(bytes_ + blockStart_ + 2, kEmptyBlockLength);
     bytes_[blockStart_ + kBlockHeaderLength] = 0;
 }
 
 void VariableSpace::dropLevels() {
     blockStart_ = 0;
-    writeWord(0, 0);
+    WriteWord(bytes_, 0);
 }
 
 void VariableSpace::moveBlock(int start) {
@@ -35,15 +30,15 @@ void VariableSpace::moveBlock(int start) {
 
 void VariableSpace::closeBlockAt(int position) {
     bytes_[position] = 0;
-    writeWord(blockStart_ + 2, static_cast<std::uint16_t>(position + 1 - blockStart_));
+    WriteWord(bytes_ + blockStart_ + 2, static_cast<std::uint16_t>(position + 1 - blockStart_));
 }
 
 int VariableSpace::findVariable(const char (&name)[kFieldNameLength]) const {
     const DefinitionBlock current = block();
     for (int n = 0; n < current.entryCount(); ++n) {
-        const std::uint8_t* entry = bytes_ + current.firstEntry() + n * kVariableEntryLength;
-        if (entry[0] == static_cast<std::uint8_t>(EntryKind::Field) &&
-            std::memcmp(entry + 1, name, kFieldNameLength) == 0)
+        const EntryView entry = EntryAt(bytes_ + current.firstEntry(), n);
+        if (entry.is(EntryKind::Field) &&
+            std::memcmp(entry.name().data(), name, kFieldNameLength) == 0)
             return n;
     }
     return -1;
@@ -57,7 +52,7 @@ bool VariableSpace::wellFormed() const {
         return false;
     if (current.endPosition() > kVariableSpaceSize) return false;
     for (int n = 0; n < current.entryCount(); ++n) {
-        if (!IsEntryKind(bytes_[current.firstEntry() + n * kVariableEntryLength])) return false;
+        if (!IsEntryKind(EntryAt(bytes_ + current.firstEntry(), n).kind())) return false;
     }
     return bytes_[current.endPosition()] == 0;
 }

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "runtime/command/arguments.h"
 #include "runtime/screen/form_format.h"
+#include "runtime/screen/words.h"
 
 namespace wrench::runtime {
 
@@ -15,20 +15,6 @@ inline constexpr int kVariableSpaceSize = 8100;
 // Own address and block length, 16 bits each, in front of the entries.
 inline constexpr int kBlockHeaderLength = 4;
 inline constexpr int kEmptyBlockLength = kBlockHeaderLength + 1;
-
-// One 18-byte entry, in place.
-class VariableEntry {
-  public:
-    explicit VariableEntry(std::uint8_t* bytes) : bytes_(bytes) {}
-    std::uint8_t kind() const { return bytes_[0]; }
-    std::span<std::uint8_t, kVariableEntryLength> bytes() const {
-        return std::span<std::uint8_t, kVariableEntryLength>(bytes_, kVariableEntryLength);
-    }
-    std::uint8_t* data() const { return bytes_; }
-
-  private:
-    std::uint8_t* bytes_;
-};
 
 // The block of the current level, in place: own address, block length, the
 // entries, the end byte.
@@ -43,9 +29,7 @@ class DefinitionBlock {
     int entryCount() const { return (length() - kEmptyBlockLength) / kVariableEntryLength; }
 
   private:
-    std::uint16_t word(int at) const {
-        return static_cast<std::uint16_t>(space_[start_ + at] | (space_[start_ + at + 1] << 8));
-    }
+    std::uint16_t word(int at) const { return ReadWord(space_ + start_ + at); }
     const std::uint8_t* space_;
     int start_;
 };
@@ -55,9 +39,7 @@ class VariableTable {
   public:
     VariableTable(std::uint8_t* first, int count) : first_(first), count_(count) {}
     int count() const { return count_; }
-    VariableEntry operator[](int n) const {
-        return VariableEntry(first_ + n * kVariableEntryLength);
-    }
+    EntryRef operator[](int n) const { return EntryAt(first_, n); }
 
   private:
     std::uint8_t* first_;
@@ -102,8 +84,6 @@ class VariableSpace final : public VariableDirectory {
     bool wellFormed() const;
 
   private:
-    void writeWord(int at, std::uint16_t value);
-
     std::uint8_t bytes_[kVariableSpaceSize + 1];
     int blockStart_ = 0;
 };

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/cell_grid.h"
+#include "runtime/screen/words.h"
+
 namespace wrench::runtime {
 
 namespace {
@@ -9,29 +12,11 @@ namespace {
 using platform::FileError;
 using platform::FileResult;
 using platform::ScreenCell;
+// Cells go into the space as adapter memory holds them.
+using platform::PackCells;
+using platform::UnpackCells;
 
 constexpr int kLetterAt = 4;
-
-int ReadWord(const std::uint8_t* at) {
-    return at[0] | (at[1] << 8);
-}
-
-void WriteWord(std::uint8_t* at, int value) {
-    at[0] = static_cast<std::uint8_t>(value & 0xFF);
-    at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
-// Cells go into the space as adapter memory holds them: character, attribute.
-void PackCells(const ScreenCell* cells, int count, std::uint8_t* out) {
-    for (int i = 0; i < count; ++i) {
-        out[2 * i] = cells[i].character;
-        out[2 * i + 1] = cells[i].attribute;
-    }
-}
-
-void UnpackCells(const std::uint8_t* bytes, int count, ScreenCell* cells) {
-    for (int i = 0; i < count; ++i) cells[i] = {bytes[2 * i], bytes[2 * i + 1]};
-}
 
 // A saved screen of another size than the screen now (the mode changed
 // meanwhile) puts back what it holds; the rest of the screen stays.
@@ -49,7 +34,7 @@ void RestoreScreen(Device& device, ScreenCell* cells, const std::uint8_t* saved,
 int SavedBlockLength(const std::uint8_t* state, int size) {
     if (size < kEmptyBlockLength) return -1;
     int p = kBlockHeaderLength;
-    while (p < size && IsEntryKind(state[p])) p += kVariableEntryLength;
+    while (p < size && IsEntry(state + p)) p += kVariableEntryLength;
     if (p >= size || state[p] != 0) return -1;
     if (ReadWord(state + 2) != p + 1) return -1;
     return p + 1;

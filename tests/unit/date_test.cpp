@@ -22,7 +22,7 @@ class DateCheck : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(DateCheck, NormalisesAndValidatesTheDate) {
     const DateCase& c = GetParam();
-    std::string edit(kEditBufferSize, ' ');
+    std::string edit(kFieldBufferSize, ' ');
     edit.replace(0, std::string_view(c.typed).size(), c.typed);
     const std::string typed = edit;
 
@@ -31,7 +31,7 @@ TEST_P(DateCheck, NormalisesAndValidatesTheDate) {
     EXPECT_EQ(error, c.valid ? std::nullopt : std::optional(Message::IllegalDate)) << c.typed;
     std::string expected = typed;
     if (c.written != nullptr) {
-        expected.assign(kEditBufferSize, ' ');
+        expected.assign(kFieldBufferSize, ' ');
         expected.replace(0, std::string_view(c.written).size(), c.written);
     }
     EXPECT_EQ(edit, expected) << c.typed;
@@ -62,10 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DateCheck, WritesOnlyTheEightCharactersOfTheDate) {
     // A field wider than the date keeps nothing of what was typed behind it.
-    std::string edit(kEditBufferSize, ' ');
+    std::string edit(kFieldBufferSize, ' ');
     edit.replace(0, 10, "1/2/90/xyz");
     EXPECT_EQ(checkDate(edit), std::nullopt);
-    EXPECT_EQ(edit, "01/02/90" + std::string(kEditBufferSize - 8, ' '));
+    EXPECT_EQ(edit, "01/02/90" + std::string(kFieldBufferSize - 8, ' '));
 
     char shortText[5] = {'1', '/', '2', '/', '3'};
     EXPECT_EQ(checkDate(shortText), std::nullopt);

@@ -64,7 +64,15 @@ Bytes EmptyImage(int cell, int width, int height) {
 }
 
 std::uint8_t Flags(const std::uint8_t* entry) {
-    return entry[11];
+    return runtime::EntryView(entry).flags();
+}
+
+int Row(const std::uint8_t* entry) {
+    return runtime::EntryView(entry).row();
+}
+
+int Column(const std::uint8_t* entry) {
+    return runtime::EntryView(entry).column();
 }
 
 TEST_F(FormFile, UseDrawsEveryCellOfTheImageAtTheHeaderPosition) {
@@ -146,8 +154,8 @@ TEST_F(FormFile, PlacementMovesTheFormAndItsFieldsAndCutsItAtRow25) {
     EXPECT_EQ(h.row(19).substr(10, 5), "row 1");
     EXPECT_EQ(h.row(24).substr(10, 5), "row 6") << "6 rows drawn, ending on row 25";
     // Shifted by 20 - 1 rows and 11 - 1 columns.
-    EXPECT_EQ(h.field("NAME")[16], 5 + 19);
-    EXPECT_EQ(h.field("NAME")[17], 7 + 10);
+    EXPECT_EQ(Row(h.field("NAME")), 5 + 19);
+    EXPECT_EQ(Column(h.field("NAME")), 7 + 10);
 }
 
 TEST_F(FormFile, PlacementNeedsBothRowAndColumn) {
@@ -157,8 +165,8 @@ TEST_F(FormFile, PlacementNeedsBothRowAndColumn) {
         FormHarness fresh;
         fresh.send(command);
         EXPECT_EQ(fresh.row(0).substr(0, 5), "row 1") << command;
-        EXPECT_EQ(fresh.field("NAME")[16], 5) << command;
-        EXPECT_EQ(fresh.field("NAME")[17], 7) << command;
+        EXPECT_EQ(Row(fresh.field("NAME")), 5) << command;
+        EXPECT_EQ(Column(fresh.field("NAME")), 7) << command;
     }
 }
 
@@ -166,7 +174,7 @@ TEST_F(FormFile, APlacementRowPastTheScreenCountsAsRow25) {
     WriteFile("TEN.AID", Compile(kTenRows));
     EXPECT_EQ(h.send("USE,TEN.AID,30,1"), "00");
     EXPECT_EQ(h.row(24).substr(0, 5), "row 1");
-    EXPECT_EQ(h.field("NAME")[16], 5 + 24);
+    EXPECT_EQ(Row(h.field("NAME")), 5 + 24);
     EXPECT_TRUE(h.variables().wellFormed());
 }
 
@@ -177,10 +185,10 @@ TEST_F(FormFile, AShiftedFieldStaysOnARealRowAndColumn) {
               Compile("form 3 at 5,3 size 5x1\npicture\nhigh\nend picture\n"
                       "field ABOVE alpha left 3 at 2,1\nfield ON alpha left 3 at 5,3\n"));
     EXPECT_EQ(h.send("USE,HIGH.AID,1,1"), "00");
-    EXPECT_EQ(h.field("ON")[16], 1);
-    EXPECT_EQ(h.field("ON")[17], 1);
-    EXPECT_EQ(h.field("ABOVE")[16], 1);
-    EXPECT_EQ(h.field("ABOVE")[17], 1);
+    EXPECT_EQ(Row(h.field("ON")), 1);
+    EXPECT_EQ(Column(h.field("ON")), 1);
+    EXPECT_EQ(Row(h.field("ABOVE")), 1);
+    EXPECT_EQ(Column(h.field("ABOVE")), 1);
 }
 
 TEST_F(FormFile, TypeThreeFieldsAreLoadedEnabledIntoAWellFormedTable) {
@@ -221,8 +229,8 @@ TEST_F(FormFile, MergeKeepsTheFieldsThereAndTheEarlierOfTwoNamesIsFound) {
     h.send("USE,A.AID");
     EXPECT_EQ(h.send("MERG,B.AID,RC"), "200\r");
     EXPECT_EQ(h.variables().block().entryCount(), 4);
-    EXPECT_EQ(h.field("Y")[16], 3) << "the first form's Y";
-    EXPECT_EQ(h.field("Z")[16], 5);
+    EXPECT_EQ(Row(h.field("Y")), 3) << "the first form's Y";
+    EXPECT_EQ(Row(h.field("Z")), 5);
     EXPECT_TRUE(h.variables().wellFormed());
     h.send("USE,B.AID");
     EXPECT_EQ(h.variables().block().entryCount(), 2);
@@ -238,13 +246,13 @@ TEST_F(FormFile, TenOccurrencesTakeTwoPositionEntriesAndMoveWithThePlacement) {
     EXPECT_EQ(h.send("USE,L.AID,3,1"), "00");
     const std::uint8_t* item = h.field("ITEM");
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item[16], runtime::kArrayMark);
-    EXPECT_EQ(item[17], 10);
+    EXPECT_EQ(Row(item), runtime::kArrayMark);
+    EXPECT_EQ(Column(item), 10);
     EXPECT_EQ(item[18], 4);
     EXPECT_EQ(item[36], 4);
     // Occurrence 9 is the first pair of the second entry, moved 2 rows down.
-    EXPECT_EQ(runtime::DecodePosition(item + 36, 0), (runtime::PositionPair{11, 10}));
-    EXPECT_EQ(runtime::DecodePosition(item + 18, 0), (runtime::PositionPair{3, 10}));
+    EXPECT_EQ(runtime::EntryAt(item, 2).position(0), (runtime::PositionPair{11, 10}));
+    EXPECT_EQ(runtime::EntryAt(item, 1).position(0), (runtime::PositionPair{3, 10}));
 }
 
 TEST_F(FormFile, InVerticalModeOccurrencesAreOrderedColumnByColumn) {
@@ -253,12 +261,12 @@ TEST_F(FormFile, InVerticalModeOccurrencesAreOrderedColumnByColumn) {
     h.send("VERT");
     h.send("USE,V.AID");
     const std::uint8_t* item = h.field("ITEM");
-    EXPECT_EQ(runtime::DecodePosition(item + 18, 0), (runtime::PositionPair{2, 10}));
-    EXPECT_EQ(runtime::DecodePosition(item + 18, 1), (runtime::PositionPair{3, 10}));
-    EXPECT_EQ(runtime::DecodePosition(item + 18, 2), (runtime::PositionPair{1, 20}));
+    EXPECT_EQ(runtime::EntryAt(item, 1).position(0), (runtime::PositionPair{2, 10}));
+    EXPECT_EQ(runtime::EntryAt(item, 1).position(1), (runtime::PositionPair{3, 10}));
+    EXPECT_EQ(runtime::EntryAt(item, 1).position(2), (runtime::PositionPair{1, 20}));
     h.send("VERT,N");
     h.send("USE,V.AID");
-    EXPECT_EQ(runtime::DecodePosition(h.field("ITEM") + 18, 0), (runtime::PositionPair{3, 10}));
+    EXPECT_EQ(runtime::EntryAt(h.field("ITEM"), 1).position(0), (runtime::PositionPair{3, 10}));
 }
 
 TEST_F(FormFile, TheHelpTextStarTakesItsFieldOutOfFormInputAndFlipsItsProtection) {

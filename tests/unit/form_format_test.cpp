@@ -140,6 +140,56 @@ TEST(FormFormat, TheHelpTextStarIsStoredAs2Ah00h20h) {
         << "the 0 byte stands in the last entry";
 }
 
+// Every value of a field entry a different number, so that two offsets
+// mixed up cannot go unseen.
+constexpr std::uint8_t kHandMadeField[runtime::kVariableEntryLength] = {
+    1, 'P', 'R', 'I', 'C', 'E', ' ', ' ', ' ', ' ', ' ', 0x46, 'R', 'C', 13, 0, 7, 10};
+
+TEST(EntryLayout, AFieldEntryIsReadAndWrittenAtTheBytesTheLoaderUses) {
+    const runtime::EntryView field(kHandMadeField);
+    EXPECT_TRUE(field.is(runtime::EntryKind::Field));
+    EXPECT_EQ(field.name(), "PRICE     ");
+    EXPECT_EQ(field.flags(), 0x46);
+    EXPECT_TRUE(field.hasFlag(runtime::field_flag::kEnabled));
+    EXPECT_FALSE(field.hasFlag(runtime::field_flag::kProtected));
+    EXPECT_EQ(field.type(), 'R');
+    EXPECT_EQ(field.justification(), 'C');
+    EXPECT_EQ(field.length(), 13);
+    EXPECT_EQ(field.row(), 7);
+    EXPECT_EQ(field.column(), 10);
+    EXPECT_EQ(field.occurrences(), 0);
+
+    std::uint8_t written[runtime::kVariableEntryLength];
+    runtime::EncodeFieldEntry(runtime::DecodeFieldEntry(kHandMadeField), written);
+    EXPECT_EQ(Bytes(written, written + sizeof written),
+              Bytes(kHandMadeField, kHandMadeField + sizeof kHandMadeField));
+
+    // Each change touches its own byte and no other.
+    const runtime::EntryRef changed(written);
+    changed.setFlags(0x66);
+    changed.setRow(runtime::kArrayMark);
+    changed.setColumn(3);
+    Bytes expected(kHandMadeField, kHandMadeField + sizeof kHandMadeField);
+    expected[11] = 0x66;
+    expected[16] = 0xFF;
+    expected[17] = 3;
+    EXPECT_EQ(Bytes(written, written + sizeof written), expected);
+    EXPECT_TRUE(changed.isArray());
+    EXPECT_EQ(changed.occurrences(), 3);
+}
+
+TEST(EntryLayout, PositionPairsStandRowThenColumnFromByte1) {
+    std::uint8_t entry[runtime::kVariableEntryLength] = {4, 5, 1, 6, 2, 0, 0,  0, 0,
+                                                         0, 0, 0, 0, 0, 0, 24, 80};
+    const runtime::EntryRef positions(entry);
+    EXPECT_EQ(positions.position(0), (runtime::PositionPair{5, 1}));
+    EXPECT_EQ(positions.position(1), (runtime::PositionPair{6, 2}));
+    EXPECT_EQ(positions.position(7), (runtime::PositionPair{24, 80}));
+    positions.setPosition(2, {9, 40});
+    EXPECT_EQ(entry[5], 9);
+    EXPECT_EQ(entry[6], 40);
+}
+
 Bytes Directory(const std::vector<std::pair<std::string, std::uint16_t>>& entries,
                 bool endEntry = true) {
     Bytes bytes(runtime::kLibraryMagic, runtime::kLibraryMagic + 4);

@@ -20,9 +20,12 @@ using platform::Tone;
 struct Directory final : runtime::VariableDirectory {
     const std::vector<std::uint8_t>* bytes = nullptr;
     int findVariable(const char (&name)[runtime::kFieldNameLength]) const override {
-        for (std::size_t n = 0; n + 18 <= bytes->size(); n += 18) {
-            if ((*bytes)[n] == 1 && std::memcmp(bytes->data() + n + 1, name, 10) == 0)
-                return static_cast<int>(n / 18);
+        const int count = static_cast<int>(bytes->size()) / runtime::kVariableEntryLength;
+        for (int n = 0; n < count; ++n) {
+            const runtime::EntryView entry = runtime::EntryAt(bytes->data(), n);
+            if (entry.is(runtime::EntryKind::Field) &&
+                entry.name() == std::string_view(name, runtime::kFieldNameLength))
+                return n;
         }
         return -1;
     }

@@ -69,7 +69,7 @@ NumberFormat RealLimits(NumberFormat format, const char* minimum, const char* ma
 
 // The whole 80-character EditBuffer holding text from its first position.
 std::string EditBuffer(std::string_view text) {
-    std::string buffer(kEditBufferSize, ' ');
+    std::string buffer(kFieldBufferSize, ' ');
     buffer.replace(0, text.size(), text);
     return buffer;
 }
@@ -337,7 +337,7 @@ class GivenRealValue : public ::testing::TestWithParam<NormaliseCase> {};
 
 TEST_P(GivenRealValue, IsRewrittenAsPlainDigits) {
     const NormaliseCase& c = GetParam();
-    char edit[kEditBufferSize];
+    char edit[kFieldBufferSize];
     std::fill(std::begin(edit), std::end(edit), 'x');  // beyond the text: not read
     const int length = static_cast<int>(std::strlen(c.text));
     std::memcpy(edit, c.text, length);
@@ -348,7 +348,7 @@ TEST_P(GivenRealValue, IsRewrittenAsPlainDigits) {
         return;
     }
     ASSERT_EQ(error, std::nullopt);
-    EXPECT_EQ(std::string_view(edit, kEditBufferSize), EditBuffer(c.written));
+    EXPECT_EQ(std::string_view(edit, kFieldBufferSize), EditBuffer(c.written));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -390,13 +390,13 @@ TEST(GivenRealValue, ReachesTheFieldThroughConversion) {
     for (const Row& row : {Row{"1.5E2", "150.0000", "150.00"}, Row{"5E-20", "0.000000", "0.00"},
                            Row{"-5E-20", "0.00000", "0.00"}, Row{"12,5", "12.50000", "12.50"},
                            Row{"1234.5678", "1234.567", "1234.57"}}) {
-        char edit[kEditBufferSize];
+        char edit[kFieldBufferSize];
         std::fill(std::begin(edit), std::end(edit), ' ');
         const int length = static_cast<int>(std::strlen(row.given));
         std::memcpy(edit, row.given, length);
         ASSERT_EQ(normaliseRealText(edit, length, 8, 5), std::nullopt) << row.given;
         const ConvertedNumber result =
-            convertNumber({edit, kEditBufferSize}, Kind::Real, kReal52, 8);
+            convertNumber({edit, kFieldBufferSize}, Kind::Real, kReal52, 8);
         ASSERT_TRUE(result.ok()) << row.given;
         EXPECT_EQ(result.value.view(), std::string_view(row.value)) << row.given;
         EXPECT_EQ(result.display.view(), std::string_view(row.display)) << row.given;
@@ -471,7 +471,7 @@ TEST(NumberReadFromScreen, MovesATrailingSignInFrontAndDropsBlanksAndSeparators)
     };
     for (const Row& row : rows) {
         const int length = static_cast<int>(std::strlen(row.cells));
-        char edit[kEditBufferSize];
+        char edit[kFieldBufferSize];
         std::fill(std::begin(edit), std::end(edit), ' ');
         std::memcpy(edit, row.cells, length);
         gatherNumberText(edit, length, row.separator);
@@ -502,12 +502,12 @@ TEST(NumberReadFromScreen, ShownNumberConvertsBackToTheSameDisplay) {
         const std::string shown(typed.display.view());
         const std::string padding(kLength - shown.size(), ' ');
         for (const std::string& cells : {padding + shown, shown + padding}) {
-            char edit[kEditBufferSize];
+            char edit[kFieldBufferSize];
             std::fill(std::begin(edit), std::end(edit), ' ');
             std::memcpy(edit, cells.data(), kLength);
             gatherNumberText(edit, kLength, row.format.thousandsSeparator);
             const ConvertedNumber read =
-                convertNumber({edit, kEditBufferSize}, row.kind, row.format, kLength);
+                convertNumber({edit, kFieldBufferSize}, row.kind, row.format, kLength);
             ASSERT_TRUE(read.ok()) << '"' << cells << '"';
             EXPECT_EQ(read.display.view(), shown) << '"' << cells << '"';
         }
@@ -515,9 +515,9 @@ TEST(NumberReadFromScreen, ShownNumberConvertsBackToTheSameDisplay) {
 }
 
 TEST(DecodeNumberFormat, ReadsTheFormatEntryAndTheLimitTexts) {
-    const std::array<std::uint8_t, kVariableEntrySize> entry = {
+    const std::array<std::uint8_t, kVariableEntryLength> entry = {
         2, 3, ',', 5, 2, 0xFF, 0, 0xFF, 0x7F, 0xFF, 0, 0x00, 0x80, 0, 0, 0, 0, 0};
-    const NumberFormat format = decodeNumberFormat(entry);
+    const NumberFormat format = decodeNumberFormat(EntryView(entry.data()));
     EXPECT_EQ(format.signStyle, 3);
     EXPECT_EQ(format.thousandsSeparator, ',');
     EXPECT_EQ(format.integerDigits, 5);
@@ -528,21 +528,21 @@ TEST(DecodeNumberFormat, ReadsTheFormatEntryAndTheLimitTexts) {
     EXPECT_EQ(format.integerMinimum, -32768);
     EXPECT_FALSE(format.realMaximum.given);
 
-    std::array<std::uint8_t, kVariableEntrySize> off = entry;
+    std::array<std::uint8_t, kVariableEntryLength> off = entry;
     off[5] = 0xFE;
     off[9] = 0;
     off[11] = 0xF6;
     off[12] = 0xFF;
-    const NumberFormat unlimited = decodeNumberFormat(off);
+    const NumberFormat unlimited = decodeNumberFormat(EntryView(off.data()));
     EXPECT_FALSE(unlimited.maximumApplies);
     EXPECT_FALSE(unlimited.minimumApplies);
     EXPECT_EQ(unlimited.integerMinimum, -10);
 
-    std::array<std::uint8_t, kVariableEntrySize> limit = {7, '-', '1', '0', 0x01, 'x'};
-    EXPECT_EQ(decodeLimitText(limit).view(), "-10");
-    EXPECT_TRUE(decodeLimitText(limit).given);
+    std::array<std::uint8_t, kVariableEntryLength> limit = {7, '-', '1', '0', 0x01, 'x'};
+    EXPECT_EQ(decodeLimitText(EntryView(limit.data())).view(), "-10");
+    EXPECT_TRUE(decodeLimitText(EntryView(limit.data())).given);
     std::fill(limit.begin() + 1, limit.end(), '9');
-    EXPECT_EQ(decodeLimitText(limit).view(), std::string(kLimitTextSize, '9'));
+    EXPECT_EQ(decodeLimitText(EntryView(limit.data())).view(), std::string(kLimitTextSize, '9'));
 }
 
 }  // namespace

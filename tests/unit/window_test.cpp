@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/screen/words.h"
 #include "tests/unit/form_test_support.h"
 
 namespace wrench {
@@ -23,7 +24,7 @@ using testing::FormHarness;
 using testing::ReadFile;
 using testing::WriteFile;
 
-constexpr int kScreenBytes = 4000;
+constexpr int kScreenBytes = 2 * platform::kMaxCells;
 
 std::string Two(int n) {
     return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
@@ -116,10 +117,6 @@ Bytes Screen(FormHarness& h) {
     return Rows(h, 25);
 }
 
-int Word(const std::uint8_t* at) {
-    return at[0] | (at[1] << 8);
-}
-
 // Makes the nth operation of one kind fail with an errno.
 class FailOnce final : public platform::FaultPlan {
   public:
@@ -181,12 +178,12 @@ TEST_F(Windows, TheCoveredLevelStandsAtTheStartOfTheSpaceLaidOutAsSaved) {
     EXPECT_EQ(open(1, ",RC"), "200\r");
     const std::uint8_t* bytes = h.variables().bytes();
     EXPECT_EQ(Bytes(bytes, bytes + length), baseBlock) << "the block exactly as it was";
-    EXPECT_EQ(Word(bytes + length), position);
-    EXPECT_EQ(Word(bytes + length + 2), 0);
+    EXPECT_EQ(runtime::ReadWord(bytes + length), position);
+    EXPECT_EQ(runtime::ReadWord(bytes + length + 2), 0);
     EXPECT_EQ(Bytes(bytes + length + 4, bytes + length + 4 + kScreenBytes), screen);
     const int windowStart = length + 4 + kScreenBytes;
     EXPECT_EQ(h.variables().blockStart(), windowStart);
-    EXPECT_EQ(Word(bytes + windowStart), windowStart) << "the window's own address";
+    EXPECT_EQ(runtime::ReadWord(bytes + windowStart), windowStart) << "the window's own address";
     EXPECT_EQ(h.variables().block().entryCount(), 1);
     EXPECT_EQ(input().currentFieldPosition, 0);
 
@@ -194,7 +191,7 @@ TEST_F(Windows, TheCoveredLevelStandsAtTheStartOfTheSpaceLaidOutAsSaved) {
     // keeps the own address it had as the current block.
     const Bytes base = StateBelow(h);
     EXPECT_EQ(open(2), "00");
-    EXPECT_EQ(Word(h.variables().bytes()), windowStart);
+    EXPECT_EQ(runtime::ReadWord(h.variables().bytes()), windowStart);
     EXPECT_EQ(ReadFile(FileFor(2)), base) << "the base level's state, byte for byte";
     EXPECT_TRUE(consistent());
 }

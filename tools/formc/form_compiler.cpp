@@ -14,8 +14,8 @@ namespace {
 
 using runtime::EntryKind;
 
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = platform::kMaxColumns;
+constexpr int kScreenRows = platform::kScreenRows;
 // Types 1 and 2 are padded to this, the least the runtime takes.
 constexpr std::size_t kShortestForm = runtime::kFormHeadLength + 1;
 
@@ -161,10 +161,10 @@ class Compiler {
         if (!field.array) return;
         for (std::size_t k = 0; k < field.positions.size(); ++k) {
             if (k % runtime::kPairsPerPositionsEntry == 0)
-                add(field)[0] = static_cast<std::uint8_t>(EntryKind::Positions);
-            runtime::EncodePosition(entries_.back().data(),
-                                    static_cast<int>(k % runtime::kPairsPerPositionsEntry),
-                                    field.positions[k]);
+                runtime::EntryRef(add(field).data()).setKind(EntryKind::Positions);
+            runtime::EntryRef(entries_.back().data())
+                .setPosition(static_cast<int>(k % runtime::kPairsPerPositionsEntry),
+                             field.positions[k]);
         }
     }
 
@@ -188,7 +188,7 @@ class Compiler {
                 static_cast<std::size_t>(count * runtime::kVariableEntryLength));
             runtime::EncodeHelpText(*field.help, help.data());
             for (int e = 0; e < count; ++e)
-                std::memcpy(add(field).data(), help.data() + e * runtime::kVariableEntryLength,
+                std::memcpy(add(field).data(), runtime::EntryAt(help.data(), e).data(),
                             runtime::kVariableEntryLength);
         }
     }

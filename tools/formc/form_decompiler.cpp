@@ -10,10 +10,6 @@ namespace {
 
 using runtime::EntryKind;
 
-bool Is(const std::uint8_t* entry, EntryKind kind) {
-    return entry[0] == static_cast<std::uint8_t>(kind);
-}
-
 std::string NameOf(const runtime::FieldEntry& entry) {
     std::string name(entry.nameView());
     while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -61,9 +57,9 @@ class Decompiler {
             runtime::FormEntries(bytes_.data(), static_cast<long>(bytes_.size()), &entries);
         int i = 0;
         auto at = [&](EntryKind kind) {
-            return i < count && Is(entries + i * runtime::kVariableEntryLength, kind);
+            return i < count && runtime::EntryAt(entries, i).is(kind);
         };
-        auto entry = [&] { return entries + i * runtime::kVariableEntryLength; };
+        auto entry = [&] { return runtime::EntryAt(entries, i).data(); };
         while (i < count) {
             FieldDesign field;
             const runtime::FieldEntry kind1 = runtime::DecodeFieldEntry(entry());
@@ -80,7 +76,7 @@ class Decompiler {
                 for (int k = 0; k < kind1.column; ++k) {
                     if (k > 0 && k % runtime::kPairsPerPositionsEntry == 0) ++i;
                     field.positions.push_back(
-                        runtime::DecodePosition(entry(), k % runtime::kPairsPerPositionsEntry));
+                        runtime::EntryView(entry()).position(k % runtime::kPairsPerPositionsEntry));
                 }
                 ++i;
             }

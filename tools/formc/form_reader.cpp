@@ -14,8 +14,8 @@ namespace {
 
 using runtime::PositionPair;
 
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = platform::kMaxColumns;
+constexpr int kScreenRows = platform::kScreenRows;
 constexpr std::uint8_t kDefaultAttribute = 0x07;
 constexpr int kMaxListLength = runtime::kEntryTextLength - 1;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/cell_grid.h"
 #include "platform/cp437.h"
-#include "platform/headless/headless_console.h"
 #include "platform/screen_dump.h"
 #include "platform/utf8.h"
 #include "runtime/screen/form_file.h"
@@ -19,7 +19,7 @@ namespace {
 
 using runtime::EntryKind;
 
-constexpr int kColumns = 80;
+constexpr int kColumns = platform::kMaxColumns;
 
 std::string Format(const char* format, auto... values) {
     char buffer[256];
@@ -33,16 +33,13 @@ bool RuntimeRefuses(runtime::FormFault fault) {
            fault == runtime::FormFault::ExtentOutOfRange;
 }
 
-// The PC colour numbers in ANSI order (red and blue swap places).
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::string AnsiAttribute(std::uint8_t attribute) {
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x07;
     std::string sgr = "\x1b[0;";
-    sgr += std::to_string((foreground >= 8 ? 90 : 30) + kAnsiColour[foreground & 7]);
+    sgr += std::to_string((foreground >= 8 ? 90 : 30) + platform::AnsiColourOf(foreground));
     sgr += ';';
-    sgr += std::to_string(40 + kAnsiColour[background]);
+    sgr += std::to_string(40 + platform::AnsiColourOf(background));
     if (attribute & 0x80) sgr += ";5";
     return sgr + "m";
 }
@@ -64,7 +61,7 @@ std::string FlagNames(std::uint8_t flags) {
 }
 
 std::string DescribeEntry(const std::uint8_t* entry) {
-    const auto kind = static_cast<EntryKind>(entry[0]);
+    const auto kind = static_cast<EntryKind>(runtime::EntryView(entry).kind());
     switch (kind) {
         case EntryKind::Field: {
             const runtime::FieldEntry field = runtime::DecodeFieldEntry(entry);
@@ -79,7 +76,7 @@ std::string DescribeEntry(const std::uint8_t* entry) {
         case EntryKind::Positions: {
             std::string text;
             for (int k = 0; k < runtime::kPairsPerPositionsEntry; ++k) {
-                const runtime::PositionPair pair = runtime::DecodePosition(entry, k);
+                const runtime::PositionPair pair = runtime::EntryView(entry).position(k);
                 text += Format(k == 0 ? "%u,%u" : " %u,%u", pair.row, pair.column);
             }
             return text;
@@ -154,22 +151,19 @@ std::string ShowForm(const std::vector<std::uint8_t>& bytes, bool colour) {
                                 runtime::DescribeFormFault(check.fault));
     }
     const runtime::FormHeader header = runtime::DecodeFormHeader(bytes.data());
-    platform::HeadlessConsole console;
-    platform::ScreenCell screen[platform::kMaxCells];
-    console.copyScreenOut(screen);
-    const runtime::FormPlacement placement = runtime::PlaceForm(header, kColumns, 0, 0);
+    platform::CellGrid screen;
+    const runtime::FormPlacement placement = runtime::PlaceForm(header, screen.columns(), 0, 0);
     const int start = runtime::HeaderLength(header.type);
     runtime::DrawImage(bytes.data() + start, static_cast<int>(ImageLimit(bytes, header) - start),
-                       header.width, placement.height, screen, kColumns, platform::kMaxCells,
-                       placement.firstCell);
-    console.copyScreenIn(screen);
-    if (!colour) return platform::ScreenText(console);
+                       header.width, placement.height, screen.cells(), screen.columns(),
+                       screen.cellCount(), placement.firstCell);
+    if (!colour) return platform::ScreenText(screen);
 
     std::string out;
     for (int row = 0; row < platform::kScreenRows; ++row) {
         int attribute = -1;
-        for (int column = 0; column < kColumns; ++column) {
-            const platform::ScreenCell cell = console.cell(row, column);
+        for (int column = 0; column < screen.columns(); ++column) {
+            const platform::ScreenCell cell = screen.at(row, column);
             if (cell.attribute != attribute) out += AnsiAttribute(cell.attribute);
             attribute = cell.attribute;
             platform::AppendUtf8(out, platform::Cp437ToUnicode(cell.character));
@@ -202,10 +196,10 @@ std::string DumpForm(const std::vector<std::uint8_t>& bytes, std::string_view na
         const long base = runtime::EntriesOffset(header.imageExtent);
         out += Format("entries: %d\n", count);
         for (int i = 0; i < count; ++i) {
-            const std::uint8_t* entry = entries + i * runtime::kVariableEntryLength;
+            const runtime::EntryView entry = runtime::EntryAt(entries, i);
             out += Format("  #%-3d @%-5ld %-9s ", i + 1, base + i * runtime::kVariableEntryLength,
-                          EntryKindName(entry[0]).c_str()) +
-                   DescribeEntry(entry) + "\n";
+                          EntryKindName(entry.kind()).c_str()) +
+                   DescribeEntry(entry.data()) + "\n";
         }
         const long end = base + static_cast<long>(count) * runtime::kVariableEntryLength;
         out += end < static_cast<long>(bytes.size())

@@ -11,8 +11,8 @@ namespace wrench::formc {
 
 namespace {
 
-constexpr int kScreenColumns = 80;
-constexpr int kScreenCells = 80 * 25;
+constexpr int kScreenColumns = platform::kMaxColumns;
+constexpr int kScreenCells = platform::kMaxCells;
 constexpr std::string_view kLetters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr char32_t kDefaultLetter = '.';
