@@ -20,8 +20,6 @@
 #include "platform/teletype.h"
 #include "runtime/client/runtime_session.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace wrench;
@@ -31,7 +29,7 @@ using namespace wrench;
 constexpr const char* kStartUpKeys = "xx{FK0}";
 
 std::filesystem::path MakeShop(const char* name) {
-    const std::filesystem::path shop = std::filesystem::temp_directory_path() / name;
+    std::filesystem::path shop = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(shop);
     std::string error;
     if (!app::MakeInstallation(shop.string(), true, error)) {

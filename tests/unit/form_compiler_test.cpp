@@ -112,10 +112,11 @@ TEST(FormCompiler, MessagesQuoteAtMost40CharactersOfTheText) {
     for (int i = 0; i < 45; ++i) accents += "\xC3\xA9";
     EXPECT_EQ(formc::Quoted(accents), "\"" + accents.substr(0, 80) + "...\"") << "characters";
     const std::string word(500, 'w');
-    for (const std::string& source : {"form 3 " + word + " 1\n", "form 1\n" + word + "\n",
-                                      kHead + "field A " + word + " left 5 at 1,1\n",
-                                      kHead + "field A alpha left 5 at 1,1 " + word + "\n",
-                                      "form 1\ncolour a " + word + "\n"}) {
+    for (const std::string& source :
+         {"form 3 " + word + " 1\n", "form 1\n" + word + "\n",
+          std::string(kHead).append("field A ").append(word).append(" left 5 at 1,1\n"),
+          std::string(kHead).append("field A alpha left 5 at 1,1 ").append(word).append("\n"),
+          "form 1\ncolour a " + word + "\n"}) {
         const std::string error = ErrorOf(source);
         EXPECT_NE(error.find(std::string(40, 'w') + "...\""), std::string::npos) << error;
         EXPECT_LT(error.size(), 200u) << error;

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 using testing::WriteFile;
 
 // Every byte that could be mistaken for text handling: CR LF, NUL, form feed, high bytes.
-const std::string kJob("head\r\n\0mid\n\f\xFF", 14);
+// Line ends of both kinds, a NUL, a form feed and a byte above 7Fh.
+const std::string kJob = std::string("head\r\n") + '\0' + "mid\n\f\xFF";
 
 std::string Contents(const fs::path& path) {
     const testing::Bytes bytes = testing::ReadFile(path);

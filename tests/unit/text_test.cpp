@@ -28,10 +28,10 @@ TEST(Utf8, EachLengthEncodesToItsBytesAndDecodesBack) {
 }
 
 TEST(Utf8, AByteThatStartsNoWholeSequenceIsOneByteOfNoCharacter) {
-    for (const std::string text : {"\x80", "\xBF", "\xC3",
-                                   "\xC3"
-                                   "A",
-                                   "\xE2\x95", "\xF8\x80\x80\x80", "\xFF\x80"}) {
+    const std::string leadThenLetter = std::string("\xC3") + 'A';
+    for (const std::string& text :
+         {std::string("\x80"), std::string("\xBF"), std::string("\xC3"), leadThenLetter,
+          std::string("\xE2\x95"), std::string("\xF8\x80\x80\x80"), std::string("\xFF\x80")}) {
         const platform::Utf8Char decoded = platform::DecodeUtf8(text, 0);
         EXPECT_EQ(decoded.code, platform::kNotUtf8) << text;
         EXPECT_EQ(decoded.bytes, 1) << text;
