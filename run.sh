@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and starts the program in the terminal.
+# Sets up what is missing, builds, and starts the shop program in the
+# terminal on the demo installation ./demo-shop (made with "wrench init
+# --demo" the first time; git ignores it). Arguments go to wrench, e.g.
+# ./run.sh --printer /tmp/printout.prn
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -7,12 +10,7 @@ cd "$(dirname "$0")"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
-if [ -x build/bin/wrench ]; then
-  exec build/bin/wrench "$@"
+if [ ! -e demo-shop ]; then
+  build/bin/wrench init demo-shop --demo
 fi
-# Until the application exists: a short tour of the form runtime. It works
-# in a folder of its own under build/ that holds the built form library, so
-# nothing is written into the source tree.
-mkdir -p build/demo
-cp build/forms/GRAPHICS.LBR build/demo/
-exec build/bin/formrun demo/demo.run --dir build/demo
+exec build/bin/wrench demo-shop "$@"

@@ -6,7 +6,7 @@
 #   form  a form is filled in by typing, arrows, Home, End, Ins, Del,
 #         Backspace, Tab, Shift-Tab and F10; "recover" answers what was typed
 #   menu  arrows, Space, End, a hot key, Esc and Enter choose the expected items
-#   demo  the tour that ./run.sh shows runs from its menu to its last key
+#   demo  the runtime's tour (demo/demo.run) runs from its menu to its last key
 #   grown a program started in a window smaller than 80x25 that then grows
 #         leaves none of its screen behind on the shell's screen
 # usage: tmux_forms.sh form|menu|grown TERMINAL-TYPE FORMRUN FIXTURE-FORMS-DIR
@@ -218,7 +218,7 @@ demo_on_message_row() { [[ $(pane_row 25) == *"$1"* ]]; }
 
 check_demo() {
   mkdir -p "$work/dir"
-  # What run.sh gives the demo: the built form library in its folder.
+  # The tour's folder: the built form library.
   cp "$forms/GRAPHICS.LBR" "$work/dir/"
   start_formrun "$demo_script"
   local step keys text what
