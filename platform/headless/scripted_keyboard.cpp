@@ -101,15 +101,15 @@ bool ParseKeyScript(std::string_view text, std::vector<KeyScriptEntry>& out, std
                 continue;
             }
             std::size_t close = text.find('}', i + 1);
-            std::string_view name = close == std::string_view::npos
-                                        ? text.substr(i + 1)
-                                        : text.substr(i + 1, close - i - 1);
+            // A name must be closed, the two marks' names as much as any key's.
+            const bool closed = close != std::string_view::npos;
+            std::string_view name = closed ? text.substr(i + 1, close - i - 1) : text.substr(i + 1);
             KeyScriptEntry entry;
-            if (name == "BRK") {
+            if (closed && name == "BRK") {
                 entry.kind = KeyScriptEntry::Kind::Break;
-            } else if (name == "IDLE") {
+            } else if (closed && name == "IDLE") {
                 entry.kind = KeyScriptEntry::Kind::Idle;
-            } else if (close == std::string_view::npos || !NamedKeyEvent(name, entry.event)) {
+            } else if (!closed || !NamedKeyEvent(name, entry.event)) {
                 int line = 0, column = 0;
                 Position(text, i, line, column);
                 error = "unknown key name {" + std::string(name.substr(0, 20)) + "} at line " +

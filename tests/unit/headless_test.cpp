@@ -64,6 +64,20 @@ TEST(KeysFile, AnUnknownNameIsAnErrorWithItsPosition) {
     EXPECT_FALSE(platform::ParseKeyScript("{RET", entries, error));
 }
 
+TEST(KeysFile, AnUnclosedNameIsAnErrorEvenWhenItNamesBreakOrIdle) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case& c : {Case{"x{BRK", "unknown key name {BRK} at line 1, column 2"},
+                          Case{"a\n{IDLE", "unknown key name {IDLE} at line 2, column 1"}}) {
+        std::vector<KeyScriptEntry> entries;
+        std::string error;
+        EXPECT_FALSE(platform::ParseKeyScript(c.text, entries, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(KeysFile, KeysBetweenPausesAreTypedAheadAndATimedWaitConsumesThePause) {
     platform::ScriptedKeyboard keyboard;
     std::string error;
