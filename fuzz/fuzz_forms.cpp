@@ -1,9 +1,14 @@
-// Any bytes as a form file for "USE" and "MERG" (placed and not, in both
-// navigation orders), and as a form library for "LIBR" followed by "USE" of
-// the names its directory holds. Nothing may crash or touch memory outside a
-// buffer; after every command the variable table must be well-formed, no
-// interrupt handler may be left installed, and once the library is closed no
-// file may be left open.
+// Any bytes as a form file for "USE", "MERG" and "OPEN" (placed and not, in
+// both navigation orders), and as a form library for "LIBR" and for "MEMO"
+// (read into a library memory that the library fits or does not), followed
+// by "USE", "MERG" and "OPEN" of the names its directory holds. Nothing may
+// crash or touch memory outside a buffer; after every command the variable
+// table must be well-formed and agree with the window stack and its save
+// files, no interrupt handler may be left installed, and once the library is
+// closed no file may be left open.
+//
+// Input: the whole of it is the file; bit 0 of its first byte switches
+// vertical navigation on, bit 1 makes the library memory small.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,14 +44,20 @@ int LowestFreeDescriptor() {
     return fd;
 }
 
-void Send(runtime::FormRuntime& runtime, platform::Interrupts& interrupts,
-          const std::string& command) {
+using Headless = platform::BasicHeadlessPlatform<EndlessKeyboard>;
+
+constexpr int kScreenBytes = 4000;
+
+void Send(runtime::FormRuntime& runtime, Headless& headless, const std::string& command) {
     std::uint8_t buffer[runtime::kReplyBufferSize] = {};
     const std::size_t length = std::min<std::size_t>(command.size(), sizeof buffer - 1);
     std::copy_n(command.begin(), length, buffer);
     buffer[length] = runtime::kEndMark;
     runtime.execute(buffer, sizeof buffer);
     if (!runtime.variables().wellFormed()) std::abort();
+    if (!runtime.windows().consistent(runtime.variables(), headless.files, kScreenBytes))
+        std::abort();
+    const platform::Interrupts& interrupts = headless.interrupts;
     if (interrupts.criticalErrorHandler() != nullptr || interrupts.breakHandler() != nullptr)
         std::abort();
 }
@@ -74,11 +85,20 @@ const std::string g_library = "FUZZ.LBR";
 std::string g_directory;
 char g_started[4096];
 
+// The window save files the "OPEN"s of an input write.
+void RemoveSaveFiles() {
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string name = g_directory + "/WIN-" + letter + ".$HS";
+        unlink(name.c_str());
+    }
+}
+
 void RemoveFiles() {
     const std::string form = g_directory + "/" + g_form;
     const std::string library = g_directory + "/" + g_library;
     unlink(form.c_str());
     unlink(library.c_str());
+    RemoveSaveFiles();
     rmdir(g_directory.c_str());
 }
 
@@ -99,31 +119,63 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+namespace {
+
+// "OPEN" of a form over the base form, then back.
+void OpenAndClose(runtime::FormRuntime& runtime, Headless& headless, const std::string& form) {
+    Send(runtime, headless, "OPEN," + form);
+    Send(runtime, headless, "CLOS");
+}
+
+// Every way a form of the library is loaded.
+void LoadMembers(runtime::FormRuntime& runtime, Headless& headless, const std::uint8_t* data,
+                 std::size_t size) {
+    for (int entry = 0; entry < 4; ++entry) {
+        const std::string name = MemberName(data, size, entry);
+        if (name.empty()) continue;
+        Send(runtime, headless, "USE," + name + ",RC");
+        Send(runtime, headless, "MERG," + name + ",RC");
+        OpenAndClose(runtime, headless, name + ",RC");
+    }
+}
+
+// The library memory: big enough for any library, or for a small one only.
+std::uint8_t g_memory[runtime::kMaxLibrarySize];
+constexpr std::size_t kSmallMemory = 1024;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     EnterScratch();
+    RemoveSaveFiles();
     const int freeBefore = LowestFreeDescriptor();
-    platform::BasicHeadlessPlatform<EndlessKeyboard> headless;
-    platform::Interrupts& interrupts = headless.interrupts;
+    Headless headless;
     {
         runtime::FormRuntime runtime(headless.platform());
-        if (size > 0 && (data[0] & 1) != 0) Send(runtime, interrupts, "VERT");
+        const std::uint8_t options = size > 0 ? data[0] : 0;
+        runtime.library().reserveMemory(g_memory,
+                                        (options & 2) != 0 ? kSmallMemory : sizeof g_memory);
+        if ((options & 1) != 0) Send(runtime, headless, "VERT");
 
         WriteFile(g_form.c_str(), data, size);
         for (const char* arguments : {"", ",RC", ",3,7", ",25,80,RC", ",1,1"}) {
-            Send(runtime, interrupts, "USE," + g_form + arguments);
-            Send(runtime, interrupts, "MERG," + g_form + arguments);
+            Send(runtime, headless, "USE," + g_form + arguments);
+            Send(runtime, headless, "MERG," + g_form + arguments);
+            OpenAndClose(runtime, headless, g_form + arguments);
         }
 
         WriteFile(g_library.c_str(), data, size);
-        Send(runtime, interrupts, "LIBR," + g_library + ",RC");
-        for (int entry = 0; entry < 4; ++entry) {
-            const std::string name = MemberName(data, size, entry);
-            if (!name.empty()) Send(runtime, interrupts, "USE," + name + ",RC");
-            if (!name.empty()) Send(runtime, interrupts, "MERG," + name + ",RC");
-        }
-        Send(runtime, interrupts, "USE," + g_form + ",RC");
-        Send(runtime, interrupts, "LIBR");
+        Send(runtime, headless, "LIBR," + g_library + ",RC");
+        LoadMembers(runtime, headless, data, size);
+        Send(runtime, headless, "USE," + g_form + ",RC");
+        Send(runtime, headless, "LIBR");
         if (runtime.library().fileOpen()) std::abort();
+
+        // Read into memory, the library is looked in before any file.
+        Send(runtime, headless, "MEMO," + g_library + ",RC");
+        if (runtime.library().fileOpen()) std::abort();
+        LoadMembers(runtime, headless, data, size);
+        Send(runtime, headless, "USE," + g_form + ",RC");
     }
     if (LowestFreeDescriptor() != freeBefore) std::abort();
     LeaveScratch();

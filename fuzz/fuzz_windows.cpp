@@ -1,10 +1,14 @@
 // Random sequences of the window and menu commands ("OPEN", "CLOS", "USE",
-// "MERG", "SAVE", "REST", "MENU", "XMEN", "ZMEN", "YMEN", "OMEN", "IMEN")
-// with random keys and random disk faults, in a scratch directory of forms.
+// "MERG", "SAVE", "REST", "MENU", "XMEN", "ZMEN", "YMEN", "OMEN", "IMEN",
+// "VERT" and "VERT,N") with random keys, random disk faults and save files
+// changed behind the runtime's back, in a scratch directory of forms.
 // Nothing may crash; after every command the window stack, its save files
-// and the variable table must agree, no interrupt handler may be left
-// installed, and the directory may hold nothing but the forms and the save
-// files "WIN-A.$HS" to "WIN-Y.$HS"; after each sequence no file stays open.
+// and the variable table must agree (the variable table alone once a save
+// file was changed, until "USE" starts afresh), no interrupt handler may be
+// left installed, and the directory may hold nothing but the forms and the
+// save files "WIN-A.$HS" to "WIN-Y.$HS"; a "CLOS" that needs a save file
+// that was cut short or removed must drop every level; after each sequence
+// no file stays open.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +33,7 @@
 #include "runtime/channel/form_runtime.h"
 #include "runtime/client/send_command.h"
 #include "runtime/screen/form_format.h"
+#include "runtime/screen/window_stack.h"
 
 namespace {
 
@@ -280,9 +285,84 @@ void ArmFault(Bytes& in, OneFault& fault) {
     fault.nth = 1 + in.next() % 3;
 }
 
-// The next command of the sequence; empty when the byte armed a fault or typed keys.
-std::string NextCommand(Bytes& in, QueueKeyboard& keyboard, OneFault& fault) {
-    switch (in.next() % 16) {
+// What was done to the save files behind the runtime's back.
+struct Tampering {
+    bool changed = false;      // some save file of the stack was changed
+    std::set<int> unreadable;  // the counts whose save file was cut short or removed
+};
+
+std::vector<std::uint8_t> ReadAll(const char* name) {
+    std::vector<std::uint8_t> bytes;
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) return bytes;
+    std::uint8_t buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(file);
+    return bytes;
+}
+
+void WriteAll(const char* name, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = std::fopen(name, "wb");
+    if (file == nullptr) Fail("cannot change a save file");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+int Word(Bytes& in) {
+    const int high = in.next();
+    return high << 8 | in.next();
+}
+
+// Changes the save file of one of the levels the stack keeps on disk: cut
+// short, removed, a byte flipped, a word of its layout (the block's address
+// and length, the field position, the zero behind it) overwritten, or bytes
+// added at its end.
+void TamperWithSaveFile(Bytes& in, const runtime::WindowStack& windows, Tampering& tampering) {
+    const int levels = windows.levels();
+    if (levels < 2) return;
+    const int count = 2 + in.next() % (levels - 1);
+    const runtime::WindowFileName name = runtime::WindowFileFor(count);
+    std::vector<std::uint8_t> bytes = ReadAll(name.text);
+    if (bytes.size() < 4) return;
+    switch (in.next() % 5) {
+        case 0:
+            bytes.resize(bytes.size() * in.next() / 256);
+            tampering.unreadable.insert(count);
+            break;
+        case 1:
+            unlink(name.text);
+            tampering.unreadable.insert(count);
+            tampering.changed = true;
+            return;
+        case 2:
+            bytes[static_cast<std::size_t>(Word(in)) % bytes.size()] ^=
+                static_cast<std::uint8_t>(in.next() | 1);
+            break;
+        case 3: {
+            const int blockLength = bytes[2] | bytes[3] << 8;
+            const int places[] = {0, 2, blockLength, blockLength + 2};
+            const auto at = static_cast<std::size_t>(places[in.next() % 4]);
+            const int value = Word(in);
+            if (at + 1 < bytes.size()) {
+                bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+                bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+            }
+            break;
+        }
+        default:
+            bytes.insert(bytes.end(), 1 + in.next() % 16, in.next());
+            break;
+    }
+    WriteAll(name.text, bytes);
+    tampering.changed = true;
+}
+
+// The next command of the sequence; empty when the byte armed a fault, typed
+// keys or changed a save file.
+std::string NextCommand(Bytes& in, QueueKeyboard& keyboard, OneFault& fault,
+                        const runtime::WindowStack& windows, Tampering& tampering) {
+    switch (in.next() % 18) {
         case 0:
         case 1:
             return "OPEN," + FormArguments(in);
@@ -312,8 +392,13 @@ std::string NextCommand(Bytes& in, QueueKeyboard& keyboard, OneFault& fault) {
         case 14:
             TypeKeys(in, keyboard);
             return {};
-        default:
+        case 15:
             ArmFault(in, fault);
+            return {};
+        case 16:
+            return (in.next() & 1) != 0 ? "VERT" : "VERT,N";
+        default:
+            TamperWithSaveFile(in, windows, tampering);
             return {};
     }
 }
@@ -327,9 +412,10 @@ void Send(runtime::FormRuntime& runtime, const std::string& command) {
 }
 
 void CheckAfterCommand(runtime::FormRuntime& runtime, platform::Files& files,
-                       platform::Interrupts& interrupts, OneFault& fault) {
+                       platform::Interrupts& interrupts, OneFault& fault, bool tampered) {
     files.setFaultPlan(nullptr);
-    if (!runtime.windows().consistent(runtime.variables(), files, kScreenBytes))
+    if (!runtime.variables().wellFormed()) Fail("the variable table is not well-formed");
+    if (!tampered && !runtime.windows().consistent(runtime.variables(), files, kScreenBytes))
         Fail("the window stack, its files and the table disagree");
     files.setFaultPlan(&fault);
     if (interrupts.criticalErrorHandler() != nullptr || interrupts.breakHandler() != nullptr)
@@ -366,11 +452,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((in.next() & 1) != 0) Send(runtime, "LIBR,FORMS.LBR");
         const int libraryHandle = runtime.library().fileHandle();
         files.setFaultPlan(&fault);
+        Tampering tampering;
         for (int n = 0; n < kMaxCommands && in.more(); ++n) {
-            const std::string command = NextCommand(in, keyboard, fault);
+            const std::string command =
+                NextCommand(in, keyboard, fault, runtime.windows(), tampering);
             if (command.empty()) continue;
+            const int levelsBefore = runtime.windows().levels();
             Send(runtime, command);
-            CheckAfterCommand(runtime, files, interrupts, fault);
+            // "USE" drops every level: what was changed is gone with them.
+            if (command.compare(0, 4, "USE,") == 0) tampering = {};
+            const int levels = runtime.windows().levels();
+            if (command == "CLOS" && tampering.unreadable.count(levelsBefore) != 0 && levels != 0)
+                Fail("a level came back from a save file that was cut short or removed");
+            // A count above the stack's is written afresh before it is read again.
+            tampering.unreadable.erase(tampering.unreadable.upper_bound(levels),
+                                       tampering.unreadable.end());
+            CheckAfterCommand(runtime, files, interrupts, fault, tampering.changed);
         }
         files.setFaultPlan(nullptr);
         Send(runtime, "LIBR");

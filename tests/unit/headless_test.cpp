@@ -112,6 +112,20 @@ TEST(KeysFile, TheNamesForHelpAreEveryNameAKeysFileTakes) {
     EXPECT_EQ(names.substr(names.size() - 8), "BRK IDLE");
 }
 
+TEST(KeysFile, AnUnclosedNameIsAnErrorEvenWhenItNamesBreakOrIdle) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case& c : {Case{"x{BRK", "`{` at line 1, column 2 is not closed"},
+                          Case{"a\n{IDLE", "`{` at line 2, column 1 is not closed"}}) {
+        std::vector<KeyScriptEntry> entries;
+        std::string error;
+        EXPECT_FALSE(platform::ParseKeyScript(c.text, entries, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(KeysFile, KeysBetweenPausesAreTypedAheadAndATimedWaitConsumesThePause) {
     platform::ScriptedKeyboard keyboard;
     std::string error;

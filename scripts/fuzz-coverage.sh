@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Line coverage of the fuzz targets over what they have found: builds the
+# targets with clang's coverage instrumentation in build/fuzz-cov (the fuzz
+# preset plus -fprofile-instr-generate -fcoverage-mapping), runs each once
+# over its corpus (build/fuzz/corpus-fuzz_NAME, as test.sh and long runs
+# leave it) and its seeds (fuzz/seeds/NAME), and reports the line coverage of
+# runtime/, platform/ and tools/ for each target and for all of them together.
+#
+#   scripts/fuzz-coverage.sh [NAME...]     (default: every fuzz target)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/fuzz-cov
+flags="-fprofile-instr-generate -fcoverage-mapping"
+cmake --preset fuzz -B "$build" -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
+cmake --build "$build" -j 4 >/dev/null
+
+if [ $# -gt 0 ]; then
+  names=("$@")
+else
+  names=()
+  for binary in "$build"/bin/fuzz_*; do names+=("$(basename "$binary" | sed 's/^fuzz_//')"); done
+fi
+
+profiles="$PWD/$build/profiles"
+rm -rf "$profiles" && mkdir -p "$profiles"
+sources=("$PWD/runtime" "$PWD/platform" "$PWD/tools")
+
+# The TOTAL row of llvm-cov's report: lines, missed lines, coverage.
+summary() {
+  llvm-cov-14 report "$@" -show-region-summary=false -show-branch-summary=false \
+    -show-instantiation-summary=false "${sources[@]}" |
+    awk '/^TOTAL/ { printf "%6d lines %6d missed  %s\n", $5, $6, $7 }'
+}
+
+# Line coverage split by the three folders.
+by_folder() {
+  llvm-cov-14 report "$@" -show-region-summary=false -show-branch-summary=false \
+    -show-instantiation-summary=false "${sources[@]}" |
+    awk -v root="$PWD/" '
+      $1 ~ /\.(cpp|h)$/ {
+        path = $1; sub("^" root, "", path); split(path, part, "/")
+        lines[part[1]] += $5; missed[part[1]] += $6
+      }
+      END {
+        for (f in lines)
+          printf "  %-9s %6d lines %6d missed  %.2f%%\n", f "/", lines[f], missed[f],
+                 100 * (lines[f] - missed[f]) / lines[f]
+      }' | sort
+}
+
+objects=()
+for name in "${names[@]}"; do
+  binary="$PWD/$build/bin/fuzz_$name"
+  work="$PWD/$build/work-fuzz_$name"
+  corpus="$PWD/build/fuzz/corpus-fuzz_$name"
+  seeds="$PWD/fuzz/seeds/$name"
+  mkdir -p "$work" "$corpus"
+  inputs=("$corpus")
+  [ -d "$seeds" ] && inputs+=("$seeds")
+  # A reproducer that still fails ends the run early; what ran until then counts.
+  (cd "$work" && LLVM_PROFILE_FILE="$profiles/$name-%p.profraw" \
+    "$binary" -runs=0 -timeout=30 "${inputs[@]}" >"$work/run.log" 2>&1) ||
+    echo "fuzz_$name: the run over the corpus stopped early (see $work/run.log)"
+  llvm-profdata-14 merge -sparse "$profiles/$name"-*.profraw -o "$profiles/$name.profdata"
+  printf '%-8s ' "$name"
+  summary "$binary" -instr-profile="$profiles/$name.profdata"
+  objects+=(-object "$binary")
+done
+
+llvm-profdata-14 merge -sparse "$profiles"/*.profdata -o "$profiles/all.profdata"
+printf '%-8s ' "all"
+summary "${objects[@]:1}" -instr-profile="$profiles/all.profdata"
+by_folder "${objects[@]:1}" -instr-profile="$profiles/all.profdata"
