@@ -87,7 +87,8 @@ std::string Write(const std::vector<KeyScriptEntry>& entries) {
     return text;
 }
 
-// The offset of a line and column (both from 1, columns in bytes) in text.
+// The offset of a line and column (both from 1, columns in characters as
+// the parser decodes them) in text.
 std::size_t OffsetOf(std::string_view text, int line, int column) {
     std::size_t at = 0;
     for (int l = 1; l < line; ++l) {
@@ -95,31 +96,48 @@ std::size_t OffsetOf(std::string_view text, int line, int column) {
         Require(newline != std::string_view::npos);
         at = newline + 1;
     }
-    return at + static_cast<std::size_t>(column - 1);
+    for (int c = 1; c < column; ++c) {
+        Require(at < text.size());
+        at += static_cast<std::size_t>(platform::DecodeUtf8(text, at).bytes);
+    }
+    return at;
 }
 
-void CheckRefusal(std::string_view text, const std::string& error) {
-    constexpr std::string_view kStart = "unknown key name {";
-    constexpr std::string_view kAt = "} at line ";
-    Require(error.compare(0, kStart.size(), kStart) == 0);
-    const std::size_t at = error.rfind(kAt);
-    Require(at != std::string::npos);
+// The place an error names, after its prefix: "line L, column C".
+std::size_t PlaceOf(std::string_view text, const std::string& error, std::size_t from) {
     int line = 0, column = 0;
-    Require(std::sscanf(error.c_str() + at + kAt.size(), "%d, column %d", &line, &column) == 2);
+    Require(std::sscanf(error.c_str() + from, "line %d, column %d", &line, &column) == 2);
     Require(line >= 1 && column >= 1);
     const std::size_t offset = OffsetOf(text, line, column);
     Require(offset < text.size() && text[offset] == '{');
     Require(offset + 1 >= text.size() || text[offset + 1] != '{');
+    return offset;
+}
 
-    // The name quoted is the one that stands there, cut to 20 bytes.
-    const std::size_t close = text.find('}', offset + 1);
-    const std::string_view name = text.substr(
-        offset + 1, close == std::string_view::npos ? std::string_view::npos : close - offset - 1);
-    Require(error.substr(kStart.size(), at - kStart.size()) == name.substr(0, 20));
-    platform::KeyEvent ignored;
-    Require(close == std::string_view::npos ||
-            (!platform::NamedKeyEvent(name, ignored) && name != "BRK" && name != "IDLE"));
-
+// A refused keys file names the brace where it went wrong: a name that does
+// not close on its line, or one that is not a key name.
+void CheckRefusal(std::string_view text, const std::string& error) {
+    constexpr std::string_view kOpen = "`{` at ";
+    constexpr std::string_view kUnknown = "unknown key name {";
+    constexpr std::string_view kAt = "} at ";
+    std::size_t offset = 0;
+    if (error.compare(0, kOpen.size(), kOpen) == 0) {
+        offset = PlaceOf(text, error, kOpen.size());
+        const std::size_t end = text.find_first_of("}\n", offset + 1);
+        Require(end == std::string_view::npos || text[end] == '\n');
+    } else {
+        Require(error.compare(0, kUnknown.size(), kUnknown) == 0);
+        const std::size_t at = error.rfind(kAt);
+        Require(at != std::string::npos);
+        offset = PlaceOf(text, error, at + kAt.size());
+        // The name quoted is the one that stands there, cut to 20 bytes.
+        const std::size_t close = text.find_first_of("}\n", offset + 1);
+        Require(close != std::string_view::npos && text[close] == '}');
+        const std::string_view name = text.substr(offset + 1, close - offset - 1);
+        Require(error.substr(kUnknown.size(), at - kUnknown.size()) == name.substr(0, 20));
+        platform::KeyEvent ignored;
+        Require(!platform::NamedKeyEvent(name, ignored) && name != "BRK" && name != "IDLE");
+    }
     // Nothing before it is wrong.
     std::vector<KeyScriptEntry> before;
     std::string again;
