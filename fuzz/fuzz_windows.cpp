@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -287,8 +288,9 @@ void ArmFault(Bytes& in, OneFault& fault) {
 
 // What was done to the save files behind the runtime's back.
 struct Tampering {
-    bool changed = false;      // some save file of the stack was changed
-    std::set<int> unreadable;  // the counts whose save file was cut short or removed
+    bool changed = false;                // some save file of the stack was changed
+    std::set<int> unreadable;            // the counts whose save file was cut short or removed
+    std::map<int, std::size_t> written;  // each tampered file's size as the runtime wrote it
 };
 
 std::vector<std::uint8_t> ReadAll(const char* name) {
@@ -325,10 +327,13 @@ void TamperWithSaveFile(Bytes& in, const runtime::WindowStack& windows, Tamperin
     const runtime::WindowFileName name = runtime::WindowFileFor(count);
     std::vector<std::uint8_t> bytes = ReadAll(name.text);
     if (bytes.size() < 4) return;
+    const std::size_t written = tampering.written.emplace(count, bytes.size()).first->second;
     switch (in.next() % 5) {
         case 0:
+            // Cut short only when less than the runtime wrote is left: a file
+            // grown by appends first may still hold all of it.
             bytes.resize(bytes.size() * in.next() / 256);
-            tampering.unreadable.insert(count);
+            if (bytes.size() < written) tampering.unreadable.insert(count);
             break;
         case 1:
             unlink(name.text);
@@ -467,6 +472,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A count above the stack's is written afresh before it is read again.
             tampering.unreadable.erase(tampering.unreadable.upper_bound(levels),
                                        tampering.unreadable.end());
+            tampering.written.erase(tampering.written.upper_bound(levels), tampering.written.end());
             CheckAfterCommand(runtime, files, interrupts, fault, tampering.changed);
         }
         files.setFaultPlan(nullptr);
