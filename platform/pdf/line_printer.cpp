@@ -11,8 +11,8 @@ void PrintedCell::strike(char glyph) {
         underscore = true;
         return;
     }
-    const auto struck = glyphs.begin() + count;
-    if (count < kGlyphs && std::find(glyphs.begin(), struck, glyph) == struck)
+    char* const struck = glyphs.data() + count;
+    if (count < kGlyphs && std::find(glyphs.data(), struck, glyph) == struck)
         glyphs[count++] = glyph;
 }
 

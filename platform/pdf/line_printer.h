@@ -42,7 +42,8 @@ class PrintedPage {
         return static_cast<std::size_t>(line * kPrinterColumns + column);
     }
 
-    std::array<PrintedCell, static_cast<std::size_t>(kPrinterLines* kPrinterColumns)> cells_{};
+    static constexpr std::size_t kCells = kPrinterLines * kPrinterColumns;
+    std::array<PrintedCell, kCells> cells_{};
     bool blank_ = true;
 };
 

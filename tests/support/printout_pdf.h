@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +25,6 @@
 #include <vector>
 
 #include "platform/pdf/line_printer_pdf.h"
-
-extern char** environ;
 
 namespace wrench::testing {
 
@@ -193,10 +192,14 @@ inline int PdfPageCount(const std::string& pdfPath) {
     return pages;
 }
 
+// The lines numbered, for a failure that shows where they differ.
 inline std::string PageText(const PageLines& lines) {
     std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i < 9 ? " " : "") + std::to_string(i + 1) + "|" + lines[i] + "\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%2zu|", i + 1);
+        text.append(number).append(lines[i]).append("\n");
+    }
     return text;
 }
 
