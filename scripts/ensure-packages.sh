@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build make g++ clang libclang-rt-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libncurses-dev tmux clang-format clang-tidy)
+          libbenchmark-dev libncurses-dev libhpdf-dev poppler-utils tmux clang-format
+          clang-tidy)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -16,7 +16,9 @@
 #include "app/common/session.h"
 #include "app/shell/application.h"
 #include "app/shell/installation.h"
+#include "app/shell/print_tool.h"
 #include "platform/backend.h"
+#include "platform/pdf/spool_pdf.h"
 #include "platform/printer/printer.h"
 #include "platform/screen_dump.h"
 #include "platform/shell/command_shell.h"
@@ -31,17 +33,20 @@ constexpr const char* kUsage =
     "usage: wrench [DIR] [--printer DEST] [--headless --keys FILE [--cells-out FILE]\n"
     "              [--screen-out FILE]]\n"
     "       wrench init DIR [--demo]\n"
+    "       wrench print FILE.prn [-o FILE.pdf]\n"
     "\n"
     "Runs the shop program in its installation directory DIR (default: the\n"
     "current directory), which holds wo.dat, inv.dat, 40000.dat, co_info.dat,\n"
     "readme.txt and GRAPHICS.LBR. 'wrench init DIR' makes a new installation\n"
     "(never overwriting a file); --demo adds a few sample work orders and\n"
-    "invoices.\n"
+    "invoices. 'wrench print' renders a saved printer job as a PDF (see\n"
+    "wrench print --help).\n"
     "\n"
     "  --printer DEST   where printouts go: a file (each job appended), or\n"
     "                   '|command' (each job piped to the command, e.g. '|lp').\n"
     "                   Default: the print/ folder of the installation, one\n"
-    "                   NNNN.prn per job. WRENCH_PRINTER sets it too.\n"
+    "                   NNNN.prn per job and its PDF, NNNN.pdf. WRENCH_PRINTER\n"
+    "                   sets it too.\n"
     "  --headless       run without a terminal, keys from --keys FILE (keys-file\n"
     "                   syntax); --cells-out and --screen-out dump the screen.\n"
     "\n"
@@ -161,6 +166,16 @@ void OnKeysUsedUp(void*) {
     std::exit(3);
 }
 
+// The shop tools: "wrench NAME ARGS...", each with its own --help.
+struct Tool {
+    const char* name;
+    int (*run)(int argc, char** argv);  // the arguments after NAME; the exit status
+};
+
+constexpr Tool kTools[] = {
+    {"print", app::RunPrintTool},
+};
+
 int MakeNewInstallation(const Options& options) {
     std::string error;
     if (!wrench::app::MakeInstallation(options.directory, options.demo, error)) Fail(error);
@@ -172,6 +187,9 @@ int MakeNewInstallation(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (const Tool& tool : kTools)
+        if (argc > 1 && std::strcmp(argv[1], tool.name) == 0) return tool.run(argc - 2, argv + 2);
+
     Run run;
     run.options = ParseOptions(argc, argv);
     g_run = &run;
@@ -194,6 +212,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<platform::Printer> printer = platform::OpenPrinter(options.printer, error);
     if (printer == nullptr) Fail("printer " + options.printer + ": " + error);
+    platform::SpoolPdfs spoolPdfs(*printer);
 
     if (options.headless) {
         run.backend = platform::Backend::Headless(keysText, error);
@@ -210,6 +229,7 @@ int main(int argc, char** argv) {
                                  *printer);
     runtime::RuntimeSession runtime(run.backend->platform());
     app::Session session(run.backend->keyboard(), teletype, shell, *printer);
+    spoolPdfs.reportTo([&session](const char* problem) { session.showProblem(problem); });
     app::Application application(session);
     application.run();
 

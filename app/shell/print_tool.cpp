@@ -1,0 +1,78 @@
+#include "app/shell/print_tool.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/pdf/line_printer_pdf.h"
+
+namespace wrench::app {
+
+namespace {
+
+constexpr const char* kPrintUsage =
+    "usage: wrench print FILE.prn [-o FILE.pdf]\n"
+    "\n"
+    "Renders a saved printer stream (a job of the print/ folder, or any file of\n"
+    "printer bytes) as a PDF, the way the line printer prints it: Letter pages\n"
+    "of 66 lines and 80 columns, TAB stops every 8 columns, CR and BS striking\n"
+    "over (an underscore struck over text underlines it), FF a new page.\n"
+    "\n"
+    "  -o FILE.pdf   where the PDF goes (default: FILE.pdf beside FILE.prn);\n"
+    "                an existing file there is replaced.\n"
+    "\n"
+    "Exit status: 0 when the PDF was written, 2 for a usage error or a file\n"
+    "that cannot be read or written.\n";
+
+int Refuse(const std::string& reason) {
+    std::fprintf(stderr, "wrench print: %s\n", reason.c_str());
+    return 2;
+}
+
+int UsageError(const std::string& reason) {
+    return Refuse(reason + " (see wrench print --help)");
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code failed;
+    return std::filesystem::equivalent(a, b, failed);
+}
+
+}  // namespace
+
+int RunPrintTool(int argc, char** argv) {
+    std::string stream;
+    std::string pdf;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kPrintUsage, stdout);
+            return 0;
+        }
+        if (arg == "-o") {
+            if (i + 1 >= argc) return UsageError("-o needs a file");
+            if (!pdf.empty()) return UsageError("-o given twice");
+            pdf = argv[++i];
+            if (pdf.empty()) return UsageError("-o needs a file");
+        } else if (!arg.empty() && arg[0] == '-') {
+            return UsageError("unknown option " + arg);
+        } else if (!stream.empty()) {
+            return UsageError("more than one stream file given");
+        } else if (arg.empty()) {
+            return UsageError("an empty file name");
+        } else {
+            stream = arg;
+        }
+    }
+    if (stream.empty()) return UsageError("no stream file given");
+    if (pdf.empty()) pdf = platform::PdfPathBeside(stream);
+    if (SameFile(stream, pdf))
+        return UsageError(pdf + " is the stream itself; name another with -o");
+
+    std::string error;
+    if (!platform::RenderLinePrinterFile(stream.c_str(), pdf.c_str(), error)) return Refuse(error);
+    return 0;
+}
+
+}  // namespace wrench::app
