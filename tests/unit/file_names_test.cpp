@@ -133,7 +133,8 @@ std::string WindowForm(const std::string& text, int row) {
 
 TEST_F(FileNames, AFifoAsTheNextSaveFileRefusesTheOpenAndOneAsTheLevelBelowLosesIt) {
     for (int k = 1; k <= 3; ++k)
-        WriteFile("W" + std::to_string(k) + ".AID", Compile(WindowForm("WINDOW", k)));
+        WriteFile(std::string("W").append(std::to_string(k)).append(".AID"),
+                  Compile(WindowForm("WINDOW", k)));
     ASSERT_EQ(mkfifo("WIN-A.$HS", 0600), 0);
     FormHarness h;
     h.send("OPEN,W1.AID");
@@ -153,7 +154,8 @@ TEST_F(FileNames, AFifoAsTheNextSaveFileRefusesTheOpenAndOneAsTheLevelBelowLoses
 
 TEST_F(FileNames, ASaveFileRenamedToLowerCaseIsReadBackAndRemoved) {
     for (int k = 1; k <= 3; ++k)
-        WriteFile("W" + std::to_string(k) + ".AID", Compile(WindowForm("WINDOW", k)));
+        WriteFile(std::string("W").append(std::to_string(k)).append(".AID"),
+                  Compile(WindowForm("WINDOW", k)));
     FormHarness h;
     h.send("OPEN,W1.AID");
     h.send("OPEN,W2.AID");

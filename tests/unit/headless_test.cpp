@@ -28,7 +28,7 @@ std::vector<KeyScriptEntry> Parse(const char* text) {
 
 TEST(KeysFile, EveryNameOfTheKeyNameTableTypesItsKey) {
     for (const platform::KeyName& key : platform::kKeyNames) {
-        const std::string text = "{" + std::string(key.name) + "}";
+        const std::string text = std::string(1, '{').append(key.name).append("}");
         std::vector<KeyScriptEntry> entries = Parse(text.c_str());
         ASSERT_EQ(entries.size(), 1u) << text;
         EXPECT_EQ(entries[0].kind, KeyScriptEntry::Kind::Key) << text;
