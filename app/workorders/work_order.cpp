@@ -22,4 +22,19 @@ bool FormatWorkOrderRecord(const WorkOrder& order, char* out) {
     return true;
 }
 
+std::size_t ReadWorkOrderFields(std::string_view bytes, WorkOrder& order, int count) {
+    std::size_t at = 0;
+    for (int i = 0; i < count && at < bytes.size(); ++i) {
+        const std::size_t width = static_cast<std::size_t>(kWorkOrderFields[i].width);
+        std::size_t length = bytes.size() - at < width ? bytes.size() - at : width;
+        const void* lineEnd = std::memchr(bytes.data() + at, '\n', length);
+        if (lineEnd != nullptr)
+            length =
+                static_cast<std::size_t>(static_cast<const char*>(lineEnd) - bytes.data()) - at + 1;
+        order.fields[i].assign(bytes.substr(at, length), kWorkOrderFields[i].width);
+        at += length;
+    }
+    return at;
+}
+
 }  // namespace wrench::app
