@@ -20,10 +20,15 @@ namespace {
 
 constexpr int kMostColumns = 4;
 
+// A format for a report file, whose line ends are stored as CR LF.
+consteval FormatPlan InTextFile(const char* format) {
+    return FormatPlan(format, LineEnds::CrLf);
+}
+
 struct CallReport {
     const char* file;
-    const char* heading[3];
-    const char* line;
+    FormatPlan heading[3];
+    FormatPlan line;
     int columnCount;  // after the number
     WorkOrderField columns[kMostColumns];
 };
@@ -33,54 +38,72 @@ enum ReportIndex { kAssigned, kCompleted, kOpen, kReportCount };
 // In the order their headings are written.
 constexpr CallReport kCallReports[kReportCount] = {
     {"assigned.rep",
-     {"\n\t\t\tReport of Assigned Calls\n\n",
-      "Order  Status   Date               Tech         Customer Name\n",
-      "-----  ------   ----               ----         -------------\n"},
-     "%ld\t%s\t%s\t%s\t%s\n",
+     {InTextFile("\n\t\t\tReport of Assigned Calls\n\n"),
+      InTextFile("Order  Status   Date               Tech         Customer Name\n"),
+      InTextFile("-----  ------   ----               ----         -------------\n")},
+     InTextFile("%ld\t%s\t%s\t%s\t%s\n"),
      4,
      {kWoClass, kWoDate, kWoTech, kWoName}},
     {"complete.rep",
-     {"\n\t\t\tReport of Completed Calls\n\n",
-      "Order  Status   Date               Tech         Customer Name\n",
-      "-----  ------   ----               ----         -------------\n"},
-     "%ld\t%s\t%s\t%s\t%s\n",
+     {InTextFile("\n\t\t\tReport of Completed Calls\n\n"),
+      InTextFile("Order  Status   Date               Tech         Customer Name\n"),
+      InTextFile("-----  ------   ----               ----         -------------\n")},
+     InTextFile("%ld\t%s\t%s\t%s\t%s\n"),
      4,
      {kWoClass, kWoDate, kWoTech, kWoName}},
     {"open.rep",
-     {"\n\t\t\tReport of Open Calls\n\n", "Order  Status   Date            Customer Name\n",
-      "-----  ------   ----            -------------\n"},
-     "%ld\t%s\t%s\t%s\n",
+     {InTextFile("\n\t\t\tReport of Open Calls\n\n"),
+      InTextFile("Order  Status   Date            Customer Name\n"),
+      InTextFile("-----  ------   ----            -------------\n")},
+     InTextFile("%ld\t%s\t%s\t%s\n"),
      3,
      {kWoClass, kWoDate, kWoName}},
 };
 
 // Upper case only: "a" and "c" are open calls.
-ReportIndex ReportFor(const TextField& status) {
-    if (status.length > 0 && status.text[0] == 'A') return kAssigned;
-    if (status.length > 0 && status.text[0] == 'C') return kCompleted;
+ReportIndex ReportFor(std::string_view status) {
+    if (status.starts_with('A')) return kAssigned;
+    if (status.starts_with('C')) return kCompleted;
     return kOpen;
 }
 
-// A report file written as a text stream writes it ("\n" stored as CR LF),
-// gathered in memory and appended to the file a large piece at a time: the
-// same bytes as appending each line by itself, and only one report open at
-// a time.
+// A report file as a text stream writes it, as the sink of its plans: the
+// plans' literals come with their line ends as CR LF already, a "%s" value
+// is cut at its NUL and its line ends stored as CR LF. Gathered in memory
+// and appended to the file a large piece at a time: the same bytes as
+// appending each line by itself, and only one report open at a time.
 class ReportAppender {
   public:
     void start(const char* file) { file_ = file; }
 
+    // Makes room for one line or heading; plain says that the values to
+    // come need no cutting and hold no line end.
+    void startLine(bool plain) {
+        if (kSize - used_ < kLineRoom) flush();
+        plain_ = plain;
+    }
+
     void put(const char* bytes, std::size_t size) {
-        while (size > 0) {
-            const void* lineEnd = std::memchr(bytes, '\n', size);
-            const std::size_t run =
-                lineEnd == nullptr
-                    ? size
-                    : static_cast<std::size_t>(static_cast<const char*>(lineEnd) - bytes);
-            putRaw(bytes, run);
-            if (lineEnd == nullptr) return;
-            putRaw("\r\n", 2);
-            bytes += run + 1;
-            size -= run + 1;
+        if (size == 1) {  // the tabs between the columns
+            buffer_[used_++] = *bytes;
+            return;
+        }
+        std::memcpy(buffer_ + used_, bytes, size);
+        used_ += size;
+    }
+
+    void putText(std::string_view text) {
+        if (plain_) {
+            put(text.data(), text.size());
+            return;
+        }
+        text = PrintedText(text);
+        for (;;) {
+            const std::size_t lineEnd = text.find('\n');
+            put(text.data(), lineEnd == std::string_view::npos ? text.size() : lineEnd);
+            if (lineEnd == std::string_view::npos) return;
+            put("\r\n", 2);
+            text.remove_prefix(lineEnd + 1);
         }
     }
 
@@ -95,19 +118,11 @@ class ReportAppender {
     const char* file() const { return file_; }
 
   private:
-    static constexpr std::size_t kSize = 64 * 1024;
-
-    void putRaw(const char* bytes, std::size_t size) {
-        while (size > 0) {
-            if (used_ == kSize) flush();
-            const std::size_t room = kSize - used_;
-            const std::size_t take = size < room ? size : room;
-            std::memcpy(buffer_ + used_, bytes, take);
-            used_ += take;
-            bytes += take;
-            size -= take;
-        }
-    }
+    // A line takes at most a plan's literals, a number's 20 digits and each
+    // value twice over (its line ends stored as CR LF).
+    static constexpr std::size_t kLineRoom =
+        FormatPlan::kMostLiteralBytes + 20 + 2 * kMostColumns * kLongestTextField;
+    static constexpr std::size_t kSize = 256 * 1024;
 
     void append() {
         const int fd = ::open(file_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -132,33 +147,38 @@ class ReportAppender {
     char buffer_[kSize];
     std::size_t used_ = 0;
     int error_ = 0;
+    bool plain_ = false;
 };
 
 struct ReportSet {
     ReportAppender reports[kReportCount];
 };
 
-void TakeLine(void* context, std::int32_t number, const WorkOrder& order) {
+void TakeLine(void* context, const ScannedWorkOrder& record) {
     ReportSet& set = *static_cast<ReportSet*>(context);
-    const ReportIndex index = ReportFor(order.fields[kWoClass]);
+    const ReportIndex index = ReportFor(record.fields[kWoClass]);
     const CallReport& report = kCallReports[index];
     FormatValue values[1 + kMostColumns];
-    values[0].number = number;
+    values[0].number = record.number;
     for (int i = 0; i < report.columnCount; ++i)
-        values[1 + i].text = PrintedText(order.fields[report.columns[i]]);
-    WriteFormatted(set.reports[index], report.line,
-                   std::span<const FormatValue>(values, 1 + report.columnCount));
+        values[1 + i].text = record.fields[report.columns[i]];
+    ReportAppender& appender = set.reports[index];
+    appender.startLine(record.plain);
+    report.line.write(appender, std::span<const FormatValue>(values, 1 + report.columnCount));
 }
 
 }  // namespace
 
 bool WriteServiceCallReports(char* problem, std::size_t size) {
-    // About 200 KB, for the length of the build only.
+    // About 800 KB, for the length of the build only.
     const std::unique_ptr<ReportSet> set = std::make_unique<ReportSet>();
     for (int i = 0; i < kReportCount; ++i) {
         ReportAppender& report = set->reports[i];
         report.start(kCallReports[i].file);
-        for (const char* line : kCallReports[i].heading) report.put(line, std::strlen(line));
+        for (const FormatPlan& line : kCallReports[i].heading) {
+            report.startLine(true);
+            line.write(report, {});
+        }
     }
     WorkOrderProblem scanProblem;
     const bool scanned = ScanWorkOrders(TakeLine, set.get(), scanProblem);

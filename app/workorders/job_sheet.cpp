@@ -33,7 +33,7 @@ constexpr SheetValue Company(CompanyField field) {
 }
 
 struct SheetWrite {
-    const char* format;
+    FormatPlan format;
     SheetValue values[3];
 };
 
@@ -89,10 +89,14 @@ constexpr SheetWrite kJobSheet[] = {
 #undef WRENCH_UNDERLINE
 #undef WRENCH_RULE
 
-// The printer stream as WriteFormatted's sink: bytes go out unchanged.
+// The printer stream as a plan's sink: bytes go out unchanged.
 struct PrinterSink {
     platform::Printer& printer;
     void put(const char* bytes, std::size_t size) { printer.write(bytes, size); }
+    void putText(std::string_view text) {
+        text = PrintedText(text);
+        printer.write(text.data(), text.size());
+    }
 };
 
 FormatValue ValueOf(const SheetValue& value, const WorkOrder& order, const CompanyInfo& company) {
@@ -100,9 +104,9 @@ FormatValue ValueOf(const SheetValue& value, const WorkOrder& order, const Compa
         case SheetValue::From::Number:
             return {{}, static_cast<long>(order.number)};
         case SheetValue::From::Order:
-            return {PrintedText(order.fields[value.field])};
+            return {order.fields[value.field].view()};
         case SheetValue::From::Company:
-            return {PrintedText(company.fields[value.field])};
+            return {company.fields[value.field].view()};
         case SheetValue::From::None:
             break;
     }
@@ -116,7 +120,7 @@ void WriteJobSheet(platform::Printer& printer, const WorkOrder& order, const Com
     for (const SheetWrite& write : kJobSheet) {
         FormatValue values[3];
         for (int i = 0; i < 3; ++i) values[i] = ValueOf(write.values[i], order, company);
-        WriteFormatted(sink, write.format, values);
+        write.format.write(sink, values);
     }
 }
 

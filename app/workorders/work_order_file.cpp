@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -101,10 +102,15 @@ bool LastNumberOf(const OpenFile& file, std::int32_t& last, WorkOrderProblem& pr
     return true;
 }
 
-// The bytes of NAME to TECH, the most the nine fields can take.
-constexpr int kScannedBytes = 172;
 // Records read at once by the scan.
 constexpr int kScanRecords = 256;
+
+// What a field past the end of the file reads as in the scan.
+constexpr std::array<char, kLongestTextField> kBlanks = [] {
+    std::array<char, kLongestTextField> blanks{};
+    blanks.fill(' ');
+    return blanks;
+}();
 
 // What a message names besides its fixed text, in the order of its conversions.
 enum class Detail : unsigned char { None, Reason, Number, NumberAndReason, NumberAndWritten };
@@ -216,7 +222,7 @@ bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& pro
     constexpr std::size_t kChunk =
         static_cast<std::size_t>((kScanRecords - 1) * kWorkOrderStride + kScannedBytes);
     const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(kChunk);
-    WorkOrder record;
+    ScannedWorkOrder record;
     for (std::int32_t first = kFirstWorkOrder + 1; first <= last; first += kScanRecords) {
         const int count = last - first + 1 < kScanRecords ? last - first + 1 : kScanRecords;
         const std::size_t wanted =
@@ -227,11 +233,17 @@ bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& pro
             const std::size_t at = static_cast<std::size_t>(i * kWorkOrderStride);
             const std::size_t have =
                 static_cast<std::size_t>(got) > at ? static_cast<std::size_t>(got) - at : 0;
-            for (int f = 0; f < kScannedFieldCount; ++f)
-                record.fields[f].clear(kWorkOrderFields[f].width);
-            ReadWorkOrderFields({chunk.get() + at, have < kScannedBytes ? have : kScannedBytes},
-                                record, kScannedFieldCount);
-            step(context, first + i, record);
+            const char* bytes = chunk.get() + at;
+            record.plain =
+                SliceWorkOrderFields({bytes, have < kScannedBytes ? have : kScannedBytes},
+                                     record.fields, kScannedFieldCount) &&
+                std::memchr(bytes, 0, kScannedBytes) == nullptr;
+            for (int f = 0; have < kScannedBytes && f < kScannedFieldCount; ++f)
+                if (record.fields[f].empty())
+                    record.fields[f] = {kBlanks.data(),
+                                        static_cast<std::size_t>(kWorkOrderFields[f].width)};
+            record.number = first + i;
+            step(context, record);
         }
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "app/workorders/work_order.h"
 
@@ -62,10 +63,17 @@ bool ReadWorkOrder(std::int32_t number, WorkOrder& order, WorkOrderProblem& prob
 // every byte went out and reached the disk.
 bool WriteWorkOrder(const WorkOrder& order, WorkOrderProblem& problem);
 
-// Called once per record from 10001 to the last, in ascending order, with
-// NAME to TECH read as ReadWorkOrder reads them; a record past the end of
-// the file reads blank. The base record 10000 is never handed over.
-using WorkOrderScanStep = void (*)(void* context, std::int32_t number, const WorkOrder& fields);
+// NAME to TECH of one record as ReadWorkOrder reads them; a field past the
+// end of the file reads blank. The views last until the step returns.
+struct ScannedWorkOrder {
+    std::int32_t number = 0;
+    std::string_view fields[kScannedFieldCount];
+    bool plain = false;  // every field whole, with neither a NUL nor a line end in it
+};
+
+// Calls step once per record from 10001 to the last, in ascending order; the
+// base record 10000 is never handed over.
+using WorkOrderScanStep = void (*)(void* context, const ScannedWorkOrder& record);
 bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& problem);
 
 }  // namespace wrench::app
