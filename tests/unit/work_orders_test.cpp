@@ -411,8 +411,9 @@ TEST_F(WorkOrderSteps, WithoutWoDatEveryStepSaysSoOnRow25AndWritesNothing) {
     h.keys("{IDLE}x");
     app::RunNewWorkOrder(h.session, order, {});
     EXPECT_EQ(messageRow(), "wo.dat cannot be opened: No such file or directory");
+    // 10002 typed over the 10001 shown: the read fails and 10001 stays.
     order.number = 10001;
-    h.keys("{FK0}{IDLE}x");
+    h.keys("10002{FK0}{IDLE}x");
     app::RunEditWorkOrder(h.session, order, {});
     EXPECT_EQ(messageRow(), "wo.dat cannot be opened: No such file or directory");
     EXPECT_EQ(order.number, 10001);
@@ -475,6 +476,14 @@ TEST_F(WorkOrderSteps, ASaveThatFailsIsShownAndEndsTheFlowBeforeTheOfferAndThePr
               "Work order 10001 was not saved: only 57 of its 830 bytes were written");
     EXPECT_EQ(spy.calls, 0);
     EXPECT_TRUE(h.printer.jobs.empty());
+}
+
+TEST_F(WorkOrderSteps, TheReportDisplayTakesTheEndOfTheInputAsNeitherScreenNorPrinter) {
+    testing::WriteFile("open.rep", std::string("\r\n\t\t\tReport of Open Calls\r\n"));
+    h.keys("\x04");
+    EXPECT_EQ(app::ShowReport(h.session, "open.rep"), app::ReportAnswer::Other);
+    EXPECT_TRUE(h.printer.jobs.empty());
+    EXPECT_EQ(h.rowText(10).substr(0, 26), "Screen or Printer (S/P)?  ");
 }
 
 }  // namespace
