@@ -1,5 +1,6 @@
 #include "app/workorders/work_order.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,50 @@ bool FormatWorkOrderRecord(const WorkOrder& order, char* out) {
     std::snprintf(number, sizeof number, "%5ld", static_cast<long>(order.number));
     std::memcpy(out + at, number, kWorkOrderNumberWidth);
     return true;
+}
+
+namespace {
+
+// Where each field starts when no line end cuts one short.
+constexpr std::array<int, kWorkOrderFieldCount + 1> kFieldStarts = [] {
+    std::array<int, kWorkOrderFieldCount + 1> starts{};
+    for (int i = 0; i < kWorkOrderFieldCount; ++i)
+        starts[i + 1] = starts[i] + kWorkOrderFields[i].width;
+    return starts;
+}();
+static_assert(kFieldStarts[kWorkOrderFieldCount] + kWorkOrderNumberWidth == kWorkOrderContent);
+static_assert(kFieldStarts[kScannedFieldCount] == kScannedBytes);
+
+}  // namespace
+
+bool SliceWorkOrderFields(std::string_view bytes, std::string_view* fields, int count) {
+    const std::size_t span = static_cast<std::size_t>(kFieldStarts[count]);
+    // The usual record: every field whole, no line end among them.
+    if (bytes.size() >= span && std::memchr(bytes.data(), '\n', span) == nullptr) {
+        for (int i = 0; i < count; ++i)
+            fields[i] = {bytes.data() + kFieldStarts[i],
+                         static_cast<std::size_t>(kWorkOrderFields[i].width)};
+        return true;
+    }
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t width = static_cast<std::size_t>(kWorkOrderFields[i].width);
+        std::size_t length = bytes.size() - at < width ? bytes.size() - at : width;
+        const void* lineEnd = std::memchr(bytes.data() + at, '\n', length);
+        if (lineEnd != nullptr)
+            length =
+                static_cast<std::size_t>(static_cast<const char*>(lineEnd) - bytes.data()) - at + 1;
+        fields[i] = bytes.substr(at, length);
+        at += length;
+    }
+    return false;
+}
+
+void ReadWorkOrderFields(std::string_view bytes, WorkOrder& order, int count) {
+    std::string_view fields[kWorkOrderFieldCount];
+    SliceWorkOrderFields(bytes, fields, count);
+    for (int i = 0; i < count; ++i)
+        if (!fields[i].empty()) order.fields[i].assign(fields[i], kWorkOrderFields[i].width);
 }
 
 }  // namespace wrench::app

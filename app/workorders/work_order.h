@@ -2,7 +2,9 @@
 // of its record in wo.dat.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "app/common/text_field.h"
 
@@ -58,9 +60,24 @@ struct WorkOrder {
     }
 };
 
+// The fields the reports list, NAME to TECH: the first nine of a record.
+inline constexpr int kScannedFieldCount = kWoTech + 1;
+inline constexpr int kScannedBytes = 172;  // the most those nine fields take
+
 // The record's 830 bytes: the fields padded to their widths, back to back,
 // then the number right-aligned in five characters. False (out untouched)
 // for a number the five characters cannot hold.
 bool FormatWorkOrderRecord(const WorkOrder& order, char* out);
+
+// Where the first count fields lie in a record's bytes, as a text stream
+// reads them: each takes at most its width, and a read stops early after a
+// line end (which stays in the field) or at the end of the bytes. A field
+// that finds no byte left gets an empty view. True when every field lay
+// whole at its place, with no line end among them.
+bool SliceWorkOrderFields(std::string_view bytes, std::string_view* fields, int count);
+
+// Reads the first count fields into order as SliceWorkOrderFields finds
+// them; a field that finds no byte left is left as it was.
+void ReadWorkOrderFields(std::string_view bytes, WorkOrder& order, int count);
 
 }  // namespace wrench::app

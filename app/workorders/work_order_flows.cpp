@@ -1,28 +1,120 @@
 #include "app/workorders/work_order_flows.h"
 
-#include "app/common/not_built.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/common/question.h"
+#include "app/common/session.h"
+#include "app/workorders/job_sheet.h"
+#include "app/workorders/work_order_file.h"
 
 namespace wrench::app {
 
-void RunNewWorkOrder(Session& session, WorkOrder&, const InvoiceOffer&) {
-    StepNotBuiltYet(session, "New work order");
+namespace {
+
+// The form's values are taken only when F10 ended it.
+bool TookValues(const runtime::ReplyRecord& reply) {
+    return std::strncmp(reply.EndKeyName, "FK0", 3) == 0;
 }
 
-void RunEditWorkOrder(Session& session, WorkOrder&, const InvoiceOffer&) {
-    StepNotBuiltYet(session, "Edit work order");
+void ShowWorkOrderProblem(Session& session, const WorkOrderProblem& problem) {
+    char text[81];
+    DescribeWorkOrderProblem(problem, text, sizeof text);
+    session.showProblem(text);
 }
 
-void RunViewWorkOrder(Session& session, WorkOrder&) {
-    StepNotBuiltYet(session, "View work order");
+// The number typed, truncated toward zero; false when it is no work-order
+// number, with the number as the message can show it.
+bool WorkOrderNumberOf(float value, std::int32_t& number, long long& shown) {
+    const double truncated = std::trunc(static_cast<double>(value));
+    // Kept inside what a long long holds; not a number shows as 0.
+    shown = std::isnan(truncated) ? 0 : static_cast<long long>(std::clamp(truncated, -1e18, 1e18));
+    if (!IsWorkOrderNumber(shown)) return false;
+    number = static_cast<std::int32_t>(shown);
+    return true;
 }
 
-void BuildServiceCallReports(Session& session) {
-    StepNotBuiltYet(session, "Building the service-call reports");
+// The look-up form. Esc leaves the number as it was and the fields blank;
+// false when the flow must end: a number outside the layout's range, or a
+// record that could not be read. Either way the number stays.
+bool LookUpWorkOrder(Session& session, WorkOrder& order) {
+    order.clearFields();
+    session.send("USE,WOREAD.AID");
+    session.sendFormatted("display,WOREAD,=%ld", static_cast<long>(order.number));
+    session.send("EXIT,FK0=V,ESC=A");
+    if (!TookValues(session.send("screen"))) return true;
+    std::int32_t number = 0;
+    WorkOrderProblem problem;
+    if (!WorkOrderNumberOf(session.send("recover,WOREAD").RealValue, number, problem.number)) {
+        problem.fault = WorkOrderFault::NotANumber;
+        ShowWorkOrderProblem(session, problem);
+        return false;
+    }
+    if (!ReadWorkOrder(number, order, problem)) {
+        ShowWorkOrderProblem(session, problem);
+        return false;
+    }
+    order.number = number;
+    return true;
 }
 
-ReportAnswer ShowReport(Session& session, const char*) {
-    StepNotBuiltYet(session, "The report display");
-    return ReportAnswer::Screen;
+// The work-order form; F10 takes every text field back, Esc keeps the
+// order as it was. The number is only shown.
+void RunWorkOrderForm(Session& session, WorkOrder& order) {
+    session.send("USE,VEL11.AID");
+    session.send("first,NAME");
+    for (int i = 0; i < kWorkOrderFieldCount; ++i)
+        session.display(kWorkOrderFields[i].variable, order.fields[i].view());
+    session.sendFormatted("display,WONUM,=%ld", static_cast<long>(order.number));
+    session.send("EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,BAT=P,RET=N");
+    if (!TookValues(session.send("screen"))) return;
+    for (int i = 0; i < kWorkOrderFieldCount; ++i)
+        order.set(static_cast<WorkOrderField>(i), session.recover(kWorkOrderFields[i].variable));
+}
+
+// The offer comes only for a completed call; true when it was taken and
+// the service invoice flow ran in place of the rest.
+bool InvoiceOfferTaken(Session& session, const WorkOrder& order, const InvoiceOffer& offer) {
+    if (order.fields[kWoClass].view() != "C" || offer.run == nullptr) return false;
+    return offer.run(offer.context, session, order);
+}
+
+// Steps 2 to 6 of a new or edited work order: the form, the save question,
+// the write, the invoice offer and the printout. A save that failed ends the
+// flow with its message.
+void EnterAndSave(Session& session, WorkOrder& order, const InvoiceOffer& offer) {
+    RunWorkOrderForm(session, order);
+    if (!AskYesNo(session, kSaveQuestion)) return;
+    WorkOrderProblem problem;
+    if (!WriteWorkOrder(order, problem)) {
+        ShowWorkOrderProblem(session, problem);
+        return;
+    }
+    if (InvoiceOfferTaken(session, order, offer)) return;
+    PrintWorkOrder(session, order);
+}
+
+}  // namespace
+
+void RunNewWorkOrder(Session& session, WorkOrder& order, const InvoiceOffer& offer) {
+    WorkOrderProblem problem;
+    if (!TakeNextWorkOrderNumber(order, problem)) {
+        ShowWorkOrderProblem(session, problem);
+        return;
+    }
+    EnterAndSave(session, order, offer);
+}
+
+void RunEditWorkOrder(Session& session, WorkOrder& order, const InvoiceOffer& offer) {
+    if (!LookUpWorkOrder(session, order)) return;
+    EnterAndSave(session, order, offer);
+}
+
+void RunViewWorkOrder(Session& session, WorkOrder& order) {
+    if (!LookUpWorkOrder(session, order)) return;
+    RunWorkOrderForm(session, order);
+    PrintWorkOrder(session, order);
 }
 
 }  // namespace wrench::app

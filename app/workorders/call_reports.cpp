@@ -1,0 +1,230 @@
+#include "app/workorders/call_reports.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/common/session.h"
+#include "app/workorders/text_format.h"
+#include "app/workorders/work_order_file.h"
+#include "app/workorders/work_order_flows.h"
+#include "platform/printer/printer.h"
+
+namespace wrench::app {
+
+namespace {
+
+constexpr int kMostColumns = 4;
+
+// A format for a report file, whose line ends are stored as CR LF.
+consteval FormatPlan InTextFile(const char* format) {
+    return FormatPlan(format, LineEnds::CrLf);
+}
+
+struct CallReport {
+    const char* file;
+    FormatPlan heading[3];
+    FormatPlan line;
+    int columnCount;  // after the number
+    WorkOrderField columns[kMostColumns];
+};
+
+enum ReportIndex { kAssigned, kCompleted, kOpen, kReportCount };
+
+// In the order their headings are written.
+constexpr CallReport kCallReports[kReportCount] = {
+    {"assigned.rep",
+     {InTextFile("\n\t\t\tReport of Assigned Calls\n\n"),
+      InTextFile("Order  Status   Date               Tech         Customer Name\n"),
+      InTextFile("-----  ------   ----               ----         -------------\n")},
+     InTextFile("%ld\t%s\t%s\t%s\t%s\n"),
+     4,
+     {kWoClass, kWoDate, kWoTech, kWoName}},
+    {"complete.rep",
+     {InTextFile("\n\t\t\tReport of Completed Calls\n\n"),
+      InTextFile("Order  Status   Date               Tech         Customer Name\n"),
+      InTextFile("-----  ------   ----               ----         -------------\n")},
+     InTextFile("%ld\t%s\t%s\t%s\t%s\n"),
+     4,
+     {kWoClass, kWoDate, kWoTech, kWoName}},
+    {"open.rep",
+     {InTextFile("\n\t\t\tReport of Open Calls\n\n"),
+      InTextFile("Order  Status   Date            Customer Name\n"),
+      InTextFile("-----  ------   ----            -------------\n")},
+     InTextFile("%ld\t%s\t%s\t%s\n"),
+     3,
+     {kWoClass, kWoDate, kWoName}},
+};
+
+// Upper case only: "a" and "c" are open calls.
+ReportIndex ReportFor(std::string_view status) {
+    if (status.starts_with('A')) return kAssigned;
+    if (status.starts_with('C')) return kCompleted;
+    return kOpen;
+}
+
+// A report file as a text stream writes it, as the sink of its plans: the
+// plans' literals come with their line ends as CR LF already, a "%s" value
+// is cut at its NUL and its line ends stored as CR LF. Gathered in memory
+// and appended to the file a large piece at a time: the same bytes as
+// appending each line by itself, and only one report open at a time.
+class ReportAppender {
+  public:
+    void start(const char* file) { file_ = file; }
+
+    // Makes room for one line or heading; plain says that the values to
+    // come need no cutting and hold no line end.
+    void startLine(bool plain) {
+        if (kSize - used_ < kLineRoom) flush();
+        plain_ = plain;
+    }
+
+    void put(const char* bytes, std::size_t size) {
+        if (size == 1) {  // the tabs between the columns
+            buffer_[used_++] = *bytes;
+            return;
+        }
+        std::memcpy(buffer_ + used_, bytes, size);
+        used_ += size;
+    }
+
+    void putText(std::string_view text) {
+        if (plain_) {
+            put(text.data(), text.size());
+            return;
+        }
+        text = PrintedText(text);
+        for (;;) {
+            const std::size_t lineEnd = text.find('\n');
+            put(text.data(), lineEnd == std::string_view::npos ? text.size() : lineEnd);
+            if (lineEnd == std::string_view::npos) return;
+            put("\r\n", 2);
+            text.remove_prefix(lineEnd + 1);
+        }
+    }
+
+    // Appends what is gathered; false (the reason in error()) once a write
+    // has failed, after which nothing more is written.
+    bool flush() {
+        if (error_ == 0 && used_ > 0) append();
+        used_ = 0;
+        return error_ == 0;
+    }
+    int error() const { return error_; }
+    const char* file() const { return file_; }
+
+  private:
+    // A line takes at most a plan's literals, a number's 20 digits and each
+    // value twice over (its line ends stored as CR LF).
+    static constexpr std::size_t kLineRoom =
+        FormatPlan::kMostLiteralBytes + 20 + 2 * kMostColumns * kLongestTextField;
+    static constexpr std::size_t kSize = 256 * 1024;
+
+    void append() {
+        const int fd = ::open(file_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        std::size_t done = 0;
+        while (done < used_) {
+            const ssize_t n = ::write(fd, buffer_ + done, used_ - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0 && error_ == 0) error_ = errno;
+    }
+
+    const char* file_ = "";
+    char buffer_[kSize];
+    std::size_t used_ = 0;
+    int error_ = 0;
+    bool plain_ = false;
+};
+
+struct ReportSet {
+    ReportAppender reports[kReportCount];
+};
+
+void TakeLine(void* context, const ScannedWorkOrder& record) {
+    ReportSet& set = *static_cast<ReportSet*>(context);
+    const ReportIndex index = ReportFor(record.fields[kWoClass]);
+    const CallReport& report = kCallReports[index];
+    FormatValue values[1 + kMostColumns];
+    values[0].number = record.number;
+    for (int i = 0; i < report.columnCount; ++i)
+        values[1 + i].text = record.fields[report.columns[i]];
+    ReportAppender& appender = set.reports[index];
+    appender.startLine(record.plain);
+    report.line.write(appender, std::span<const FormatValue>(values, 1 + report.columnCount));
+}
+
+}  // namespace
+
+bool WriteServiceCallReports(char* problem, std::size_t size) {
+    // About 800 KB, for the length of the build only.
+    const std::unique_ptr<ReportSet> set = std::make_unique<ReportSet>();
+    for (int i = 0; i < kReportCount; ++i) {
+        ReportAppender& report = set->reports[i];
+        report.start(kCallReports[i].file);
+        for (const FormatPlan& line : kCallReports[i].heading) {
+            report.startLine(true);
+            line.write(report, {});
+        }
+    }
+    WorkOrderProblem scanProblem;
+    const bool scanned = ScanWorkOrders(TakeLine, set.get(), scanProblem);
+    bool written = true;
+    for (ReportAppender& report : set->reports) {
+        if (report.flush()) continue;
+        if (written)
+            std::snprintf(problem, size, "%s could not be written: %s", report.file(),
+                          std::strerror(report.error()));
+        written = false;
+    }
+    if (!scanned) DescribeWorkOrderProblem(scanProblem, problem, size);
+    return scanned && written;
+}
+
+void BuildServiceCallReports(Session& session) {
+    session.runCommandLine("del *.rep");
+    char problem[81];
+    if (!WriteServiceCallReports(problem, sizeof problem)) session.showProblem(problem);
+}
+
+ReportAnswer ShowReport(Session& session, const char* file) {
+    session.runCommandLine("cls");
+    session.writeOut("\n\n\n\n\n\n\n\n\n\nScreen or Printer (S/P)?  ");
+    const int answer = session.readIn();
+    if (answer != StandardInput::kEndOfInput) session.readIn();  // normally the end of the line
+    char line[128];
+    switch (answer) {
+        case 'S':
+        case 's':
+            session.runCommandLine("cls");
+            std::snprintf(line, sizeof line, "type %s|more", file);
+            session.runCommandLine(line);
+            session.runCommandLine("pause");
+            return ReportAnswer::Screen;
+        case 'P':
+        case 'p':
+            session.runCommandLine("cls");
+            std::snprintf(line, sizeof line, "type %s > prn", file);
+            session.runCommandLine(line);
+            session.printer().write("\f", 1);
+            session.endPrintJob();
+            return ReportAnswer::Printer;
+        default:
+            return ReportAnswer::Other;
+    }
+}
+
+}  // namespace wrench::app

@@ -1,0 +1,252 @@
+#include "app/workorders/work_order_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace wrench::app {
+
+namespace {
+
+// The record of work order N starts at (N - 10000) * 843, which 32 bits
+// hold for every number the layout holds.
+off_t PositionOf(std::int32_t number) {
+    return static_cast<off_t>((number - kFirstWorkOrder) * kWorkOrderStride);
+}
+
+bool Fail(WorkOrderProblem& problem, WorkOrderFault fault, int error = 0) {
+    problem.fault = fault;
+    problem.error = error;
+    return false;
+}
+
+// wo.dat open for one operation; closed when it goes.
+class OpenFile {
+  public:
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Only a regular file is opened; O_NONBLOCK keeps a FIFO of that name
+    // from holding the open.
+    bool open(int mode, WorkOrderProblem& problem) {
+        fd_ = ::open(kWorkOrderFile, mode | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) return Fail(problem, WorkOrderFault::CannotOpen, errno);
+        struct stat status;
+        if (::fstat(fd_, &status) != 0) return Fail(problem, WorkOrderFault::CannotOpen, errno);
+        if (!S_ISREG(status.st_mode)) return Fail(problem, WorkOrderFault::NotAFile);
+        size_ = status.st_size;
+        return true;
+    }
+    // The close of a file that was written says whether the write held.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    int fd() const { return fd_; }
+    off_t size() const { return size_; }
+
+  private:
+    int fd_ = -1;
+    off_t size_ = 0;
+};
+
+// Reads up to size bytes at position; fewer only at the end of the file.
+// -1 with errno on failure.
+ssize_t ReadAt(int fd, char* buffer, std::size_t size, off_t position) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, buffer + got, size - got, position + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// The five bytes at the end: blanks, then digits to the last byte.
+bool ParseLastNumber(const char (&tail)[kWorkOrderNumberWidth], std::int32_t& number) {
+    int at = 0;
+    while (at < kWorkOrderNumberWidth && tail[at] == ' ') ++at;
+    if (at == kWorkOrderNumberWidth) return false;
+    std::int32_t value = 0;
+    for (; at < kWorkOrderNumberWidth; ++at) {
+        if (tail[at] < '0' || tail[at] > '9') return false;
+        value = value * 10 + (tail[at] - '0');
+    }
+    number = value;
+    return true;
+}
+
+bool LastNumberOf(const OpenFile& file, std::int32_t& last, WorkOrderProblem& problem) {
+    char tail[kWorkOrderNumberWidth];
+    if (file.size() < kWorkOrderNumberWidth) return Fail(problem, WorkOrderFault::NoLastNumber);
+    const ssize_t got = ReadAt(file.fd(), tail, sizeof tail, file.size() - kWorkOrderNumberWidth);
+    if (got < 0) return Fail(problem, WorkOrderFault::ReadFailed, errno);
+    std::int32_t number = 0;
+    if (got != kWorkOrderNumberWidth || !ParseLastNumber(tail, number) ||
+        !IsWorkOrderNumber(number))
+        return Fail(problem, WorkOrderFault::NoLastNumber);
+    last = number;
+    return true;
+}
+
+// Records read at once by the scan.
+constexpr int kScanRecords = 256;
+
+// What a field past the end of the file reads as in the scan.
+constexpr std::array<char, kLongestTextField> kBlanks = [] {
+    std::array<char, kLongestTextField> blanks{};
+    blanks.fill(' ');
+    return blanks;
+}();
+
+// What a message names besides its fixed text, in the order of its conversions.
+enum class Detail : unsigned char { None, Reason, Number, NumberAndReason, NumberAndWritten };
+
+struct ProblemText {
+    WorkOrderFault fault;
+    Detail detail;
+    const char* format;
+};
+
+constexpr ProblemText kProblemTexts[] = {
+    {WorkOrderFault::CannotOpen, Detail::Reason, "wo.dat cannot be opened: %s"},
+    {WorkOrderFault::NotAFile, Detail::None, "wo.dat is not a file: nothing was read or written"},
+    {WorkOrderFault::NoLastNumber, Detail::None,
+     "wo.dat does not end in a work-order number: nothing was written"},
+    {WorkOrderFault::Full, Detail::None,
+     "The work-order file is full: 99999 is the last work-order number"},
+    {WorkOrderFault::NotANumber, Detail::Number,
+     "%lld is not a work-order number: they run from 10000 to 99999"},
+    {WorkOrderFault::NotSavable, Detail::Number,
+     "Work order %lld was not saved: work orders run from 10000 to 99999"},
+    {WorkOrderFault::ReadFailed, Detail::Reason, "wo.dat cannot be read: %s"},
+    {WorkOrderFault::WriteFailed, Detail::NumberAndReason, "Work order %lld was not saved: %s"},
+    {WorkOrderFault::ShortWrite, Detail::NumberAndWritten,
+     "Work order %lld was not saved: only %ld of its 830 bytes were written"},
+    {WorkOrderFault::SyncFailed, Detail::NumberAndReason,
+     "Work order %lld may not have reached the disk: %s"},
+};
+
+}  // namespace
+
+void DescribeWorkOrderProblem(const WorkOrderProblem& problem, char* text, std::size_t size) {
+    const long long number = problem.number;
+    const char* reason = std::strerror(problem.error);
+    for (const ProblemText& row : kProblemTexts) {
+        if (row.fault != problem.fault) continue;
+        switch (row.detail) {
+            case Detail::None:
+                std::snprintf(text, size, "%s", row.format);
+                return;
+            case Detail::Reason:
+                std::snprintf(text, size, row.format, reason);
+                return;
+            case Detail::Number:
+                std::snprintf(text, size, row.format, number);
+                return;
+            case Detail::NumberAndReason:
+                std::snprintf(text, size, row.format, number, reason);
+                return;
+            case Detail::NumberAndWritten:
+                std::snprintf(text, size, row.format, number, problem.written);
+                return;
+        }
+    }
+    std::snprintf(text, size, "wo.dat: no problem");
+}
+
+bool ReadLastWorkOrderNumber(std::int32_t& last, WorkOrderProblem& problem) {
+    OpenFile file;
+    return file.open(O_RDONLY, problem) && LastNumberOf(file, last, problem);
+}
+
+bool TakeNextWorkOrderNumber(WorkOrder& order, WorkOrderProblem& problem) {
+    order.clearFields();
+    std::int32_t last = 0;
+    if (!ReadLastWorkOrderNumber(last, problem)) return false;
+    problem.number = last;
+    if (last == kLastWorkOrder) return Fail(problem, WorkOrderFault::Full);
+    order.number = last + 1;
+    return true;
+}
+
+bool ReadWorkOrder(std::int32_t number, WorkOrder& order, WorkOrderProblem& problem) {
+    problem.number = number;
+    if (!IsWorkOrderNumber(number)) return Fail(problem, WorkOrderFault::NotANumber);
+    OpenFile file;
+    if (!file.open(O_RDONLY, problem)) return false;
+    char record[kWorkOrderContent];
+    const ssize_t got = ReadAt(file.fd(), record, sizeof record, PositionOf(number));
+    if (got < 0) return Fail(problem, WorkOrderFault::ReadFailed, errno);
+    ReadWorkOrderFields({record, static_cast<std::size_t>(got)}, order, kWorkOrderFieldCount);
+    return true;
+}
+
+bool WriteWorkOrder(const WorkOrder& order, WorkOrderProblem& problem) {
+    problem.number = order.number;
+    char record[kWorkOrderContent];
+    if (!FormatWorkOrderRecord(order, record)) return Fail(problem, WorkOrderFault::NotSavable);
+    OpenFile file;
+    if (!file.open(O_RDWR, problem)) return false;
+    ssize_t written;
+    do {
+        written = ::pwrite(file.fd(), record, sizeof record, PositionOf(order.number));
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) return Fail(problem, WorkOrderFault::WriteFailed, errno);
+    if (written != static_cast<ssize_t>(sizeof record)) {
+        problem.written = static_cast<long>(written);
+        return Fail(problem, WorkOrderFault::ShortWrite);
+    }
+    if (::fsync(file.fd()) != 0) return Fail(problem, WorkOrderFault::SyncFailed, errno);
+    if (!file.close()) return Fail(problem, WorkOrderFault::SyncFailed, errno);
+    return true;
+}
+
+bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& problem) {
+    OpenFile file;
+    std::int32_t last = 0;
+    if (!file.open(O_RDONLY, problem) || !LastNumberOf(file, last, problem)) return false;
+    constexpr std::size_t kChunk =
+        static_cast<std::size_t>((kScanRecords - 1) * kWorkOrderStride + kScannedBytes);
+    const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(kChunk);
+    ScannedWorkOrder record;
+    for (std::int32_t first = kFirstWorkOrder + 1; first <= last; first += kScanRecords) {
+        const int count = last - first + 1 < kScanRecords ? last - first + 1 : kScanRecords;
+        const std::size_t wanted =
+            static_cast<std::size_t>((count - 1) * kWorkOrderStride + kScannedBytes);
+        const ssize_t got = ReadAt(file.fd(), chunk.get(), wanted, PositionOf(first));
+        if (got < 0) return Fail(problem, WorkOrderFault::ReadFailed, errno);
+        for (int i = 0; i < count; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i * kWorkOrderStride);
+            const std::size_t have =
+                static_cast<std::size_t>(got) > at ? static_cast<std::size_t>(got) - at : 0;
+            const char* bytes = chunk.get() + at;
+            record.plain =
+                SliceWorkOrderFields({bytes, have < kScannedBytes ? have : kScannedBytes},
+                                     record.fields, kScannedFieldCount) &&
+                std::memchr(bytes, 0, kScannedBytes) == nullptr;
+            for (int f = 0; have < kScannedBytes && f < kScannedFieldCount; ++f)
+                if (record.fields[f].empty())
+                    record.fields[f] = {kBlanks.data(),
+                                        static_cast<std::size_t>(kWorkOrderFields[f].width)};
+            record.number = first + i;
+            step(context, record);
+        }
+    }
+    return true;
+}
+
+}  // namespace wrench::app

@@ -1,0 +1,413 @@
+// The work-order flows, the job sheet and the service-call reports as a shop
+// meets them: a headless wrench on a fresh demo installation, typed into from
+// a keys file, printing into a file. What it leaves (wo.dat, the reports,
+// the printed bytes) is compared byte for byte with what the test builds
+// from the record layout and the printouts' lists of writes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The record layout of wo.dat: the widths of the twenty fields in order.
+enum Field {
+    NAME,
+    CLASS,
+    DATE,
+    ADDR,
+    PHONE,
+    CITY,
+    MAKE,
+    MODEL,
+    TECH,
+    DESC1,
+    DESC2,
+    DESC3,
+    DESC4,
+    ACT1,
+    ACT2,
+    ACT3,
+    SOL1,
+    SOL2,
+    SOL3,
+    SOL4,
+    kFields
+};
+constexpr int kWidths[kFields] = {30, 1,  8,  30, 16, 45, 22, 12, 8,  44,
+                                  63, 63, 63, 52, 63, 63, 53, 63, 63, 63};
+constexpr std::size_t kStride = 843;
+constexpr std::size_t kContent = 830;
+
+// The company file: name, address, city, state, zip, phone.
+constexpr int kCompanyWidths[6] = {40, 40, 25, 2, 5, 20};
+
+// The start-up: a key for the read-me's pause, one for the banner's, F10 on
+// the company form.
+const std::string kStart = "xx{FK0}";
+
+using Fields = std::vector<std::string>;
+
+std::string Padded(const std::string& text, int width) {
+    return text + std::string(static_cast<std::size_t>(width) - text.size(), ' ');
+}
+
+Fields BlankFields() {
+    Fields fields;
+    for (int width : kWidths) fields.push_back(std::string(static_cast<std::size_t>(width), ' '));
+    return fields;
+}
+
+std::string Record(const Fields& fields, int number) {
+    std::string record;
+    for (const std::string& field : fields) record += field;
+    char text[8];
+    std::snprintf(text, sizeof text, "%5d", number);
+    return record + text;
+}
+
+std::size_t PositionOf(int number) {
+    return static_cast<std::size_t>(number - 10000) * kStride;
+}
+
+// The file after a record is written at its place; bytes between the old end
+// and the record are zero, as the file system supplies them.
+std::string Placed(std::string file, int number, const std::string& record) {
+    const std::size_t at = PositionOf(number);
+    if (file.size() < at + record.size()) file.resize(at + record.size(), '\0');
+    file.replace(at, record.size(), record);
+    return file;
+}
+
+Fields FieldsOf(const std::string& file, int number) {
+    Fields fields;
+    std::size_t at = PositionOf(number);
+    for (int width : kWidths) {
+        fields.push_back(file.substr(at, static_cast<std::size_t>(width)));
+        at += static_cast<std::size_t>(width);
+    }
+    return fields;
+}
+
+Fields CompanyOf(const std::string& file) {
+    Fields fields;
+    std::size_t at = 0;
+    for (int width : kCompanyWidths) {
+        fields.push_back(file.substr(at, static_cast<std::size_t>(width)));
+        at += static_cast<std::size_t>(width);
+    }
+    return fields;
+}
+
+// The job sheet as its list of writes makes it.
+std::string JobSheet(const Fields& f, int number, const Fields& company) {
+    const std::string rule(78, '_');
+    const std::string underline = "\r" + rule;
+    std::string s;
+    s += "\n\t\t\t\t    WORK ORDER                     " + std::to_string(number) + f[TECH];
+    s += "\r\t\t\t\t    __________\n\n";
+    s += "\n    " + company[0] + "\n\n";
+    s += "    " + company[1] + "\n\n";
+    s += "    " + company[2] + " " + company[3] + " " + company[4];
+    s += "\r\t\t\t\t\t\t\t" + company[5];
+    s += "\r\n" + rule;
+    s += "\nName: " + f[NAME] + "\r\t\t\t\t\t\t|Date: " + f[DATE];
+    s += "\n\t\t\t\t\t\t|";
+    s += "\nAddress: " + f[ADDR] + "\r\t\t\t\t\t\t|Make: " + f[MAKE];
+    s += "\n\t\t\t\t\t\t|";
+    s += "\nCity, State, Zip: " + f[CITY] + "\r\t\t\t\t\t\t|Model: " + f[MODEL];
+    s += underline;
+    s += "\nService Requested:\n  " + f[DESC1];
+    for (Field line : {DESC2, DESC3, DESC4}) s += "\n\n " + f[line];
+    s += underline;
+    s += "\nDiagnosis:\n " + f[ACT1] + underline;
+    s += "\n\n " + f[ACT2] + underline;
+    s += "\n\n " + f[ACT3] + underline;
+    s += "\nSolution To Problem:\n " + f[SOL1] + underline;
+    for (Field line : {SOL2, SOL3, SOL4}) s += "\n\n " + f[line] + underline;
+    s += "\nMaterial Used: \n" + underline;
+    for (int i = 0; i < 4; ++i) s += "\n\n" + rule;
+    s += "\nBeginning Time:\r\t\t\t|Ending Time:\r\t\t\t\t\t\t|Date of Completion:";
+    s += "\n\r\t\t\t|\r\t\t\t\t\t\t|" + underline;
+    s += "\nCustomer Signature: \r\t\t\t\t\t|Authorized Signature:";
+    s += "\n\r\t\t\t\t\t|" + underline;
+    return s + "\f";
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+int Spawn(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A demo installation of its own, and runs of wrench in it.
+class ShopRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/wrench-runs-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        shop_ = root_ / "shop";
+        ASSERT_EQ(Spawn({WRENCH_PROGRAM, "init", shop_.string(), "--demo"}), 0);
+        before_ = file("wo.dat");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    // Runs wrench headless with these keys; its exit status.
+    int run(const std::string& keys) {
+        WriteAll(root_ / "keys", keys);
+        fs::remove(root_ / "screen");
+        return Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--keys",
+                      (root_ / "keys").string(), "--screen-out", (root_ / "screen").string(),
+                      "--printer", (root_ / "printed").string()});
+    }
+
+    std::string file(const char* name) const { return ReadAll(shop_ / name); }
+    void setFile(const char* name, const std::string& bytes) const {
+        WriteAll(shop_ / name, bytes);
+    }
+    std::string screen() const { return ReadAll(root_ / "screen"); }
+    // The screen's 25th row, where problems are shown.
+    std::string messageRow() const {
+        std::istringstream lines(screen());
+        std::string line;
+        for (int row = 0; row < 25; ++row) std::getline(lines, line);
+        return line;
+    }
+    bool printedAnything() const { return fs::exists(root_ / "printed"); }
+    std::string printed() const { return ReadAll(root_ / "printed"); }
+    Fields company() const { return CompanyOf(file("co_info.dat")); }
+
+    fs::path root_, shop_;
+    std::string before_;  // wo.dat as the installation made it
+};
+
+TEST_F(ShopRun, ANewWorkOrderTakesItsPlaceInWoDatOnlyWhenSaved) {
+    // Not saved: the number stays free. Then one typed and saved, then one
+    // left with Esc and saved all blank, which uses up the next number.
+    ASSERT_EQ(
+        run(kStart + "11{ESC}n{RET}" +
+            "11Ann Lee{TAB}555-1234{TAB}1 Main St{BAT}{BAT}{BAT}O{BAT}010227{FK0}y{RET}n{RET}" +
+            "11{ESC}y{RET}n{RET}5"),
+        0)
+        << screen();
+    Fields typed = BlankFields();
+    typed[NAME] = Padded("Ann Lee", 30);
+    typed[PHONE] = Padded("555-1234", 16);
+    typed[ADDR] = Padded("1 Main St", 30);
+    typed[CLASS] = "O";
+    typed[DATE] = "01/02/27";
+    ASSERT_EQ(before_.size(), 4 * kStride + kContent) << "four demo orders after the base";
+    const std::string expected =
+        Placed(Placed(before_, 10005, Record(typed, 10005)), 10006, Record(BlankFields(), 10006));
+    EXPECT_EQ(file("wo.dat"), expected);
+    EXPECT_EQ(file("wo.dat").size(), 6 * kStride + kContent);
+    EXPECT_FALSE(printedAnything());
+}
+
+TEST_F(ShopRun, EscOnTheLookUpOpensTheFormBlankUnderTheNumberUsedLast) {
+    const std::string viewAndEdit = kStart + "2110002{FK0}{FK0}n{RET}" + "31{ESC}";
+    ASSERT_EQ(run(viewAndEdit), 3);
+    EXPECT_NE(screen().find("Work order  10002"), std::string::npos) << screen();
+    EXPECT_EQ(screen().find("Harold Brandt"), std::string::npos) << screen();
+    EXPECT_EQ(file("wo.dat"), before_);
+
+    ASSERT_EQ(run(viewAndEdit + "{FK0}y{RET}n{RET}5"), 0) << screen();
+    EXPECT_EQ(file("wo.dat"), Placed(before_, 10002, Record(BlankFields(), 10002)));
+}
+
+TEST_F(ShopRun, EscOnTheFormOfAnEditRewritesTheRecordAsItWas) {
+    ASSERT_EQ(run(kStart + "3110002{FK0}{ESC}y{RET}y{RET}5"), 0) << screen();
+    EXPECT_EQ(file("wo.dat"), before_);
+    EXPECT_EQ(printed(), JobSheet(FieldsOf(before_, 10002), 10002, company()));
+}
+
+TEST_F(ShopRun, AnEditRewritesOnlyItsOwn830Bytes) {
+    ASSERT_EQ(run(kStart + "3110003{FK0}Zed{CEN}{FK0}y{RET}n{RET}5"), 0) << screen();
+    std::string expected = before_;
+    expected.replace(PositionOf(10003), 30, Padded("Zed", 30));
+    EXPECT_EQ(file("wo.dat"), expected);
+}
+
+TEST_F(ShopRun, AViewPrintsItsEditsAndWritesNothing) {
+    ASSERT_EQ(run(kStart + "2110003{FK0}Zed{CEN}{FK0}y{RET}5"), 0) << screen();
+    EXPECT_EQ(file("wo.dat"), before_);
+    Fields edited = FieldsOf(before_, 10003);
+    edited[NAME] = Padded("Zed", 30);
+    EXPECT_EQ(printed(), JobSheet(edited, 10003, company()));
+}
+
+TEST_F(ShopRun, TheJobSheetIsItsListOfWritesUnderTheCompanyDetailsOfTheRun) {
+    // The company name changed in the company form heads both sheets: a
+    // filled work order viewed, then a new one left blank and saved.
+    ASSERT_EQ(run("xxZed Repair{CEN}{FK0}" + std::string("2110001{FK0}{FK0}y{RET}") +
+                  "11{ESC}y{RET}y{RET}5"),
+              0)
+        << screen();
+    Fields heading = company();
+    heading[0] = Padded("Zed Repair", 40);
+    EXPECT_EQ(printed(), JobSheet(FieldsOf(before_, 10001), 10001, heading) +
+                             JobSheet(BlankFields(), 10005, heading));
+}
+
+TEST_F(ShopRun, NothingIsPrintedUnlessThePrintQuestionIsAnsweredYes) {
+    ASSERT_EQ(run(kStart + "2110001{FK0}{FK0}n{RET}" + "2110001{FK0}{FK0}x{RET}" +
+                  "2110001{FK0}{FK0}{RET}{RET}5"),
+              0)
+        << screen();
+    EXPECT_FALSE(printedAnything());
+}
+
+// Reports of a file whose calls have every kind of CLASS; the base record
+// is marked assigned, yet never listed.
+TEST_F(ShopRun, TheCallReportsListEachCallUnderItsUpperCaseClassAndBuildAlike) {
+    struct Call {
+        const char* status;
+        const char* name;
+        const char* date;
+        const char* tech;
+    };
+    const Call calls[] = {
+        {"A", "Base", "01/01/20", "NOBODY"},   {" ", "Blank Status", "02/01/26", "DAVE"},
+        {"O", "Open Status", "02/02/26", ""},  {"a", "Small A", "02/03/26", "LUIS"},
+        {"A", "Assigned", "02/04/26", "LUIS"}, {"C", "Completed", "02/05/26", "DAVE"}};
+    std::string orders;
+    int number = 10000;
+    for (const Call& call : calls) {
+        Fields fields = BlankFields();
+        fields[CLASS] = call.status;
+        fields[NAME] = Padded(call.name, 30);
+        fields[DATE] = call.date;
+        fields[TECH] = Padded(call.tech, 8);
+        orders = Placed(orders, number, Record(fields, number));
+        ++number;
+    }
+    setFile("wo.dat", orders);
+    setFile("old.rep", "left from before");
+    setFile("NOTES.REP", "also");
+
+    ASSERT_EQ(run(kStart + "414" + "414" + "5"), 0) << screen();
+
+    const std::string columns =
+        "Order  Status   Date               Tech         Customer Name\r\n"
+        "-----  ------   ----               ----         -------------\r\n";
+    EXPECT_EQ(file("assigned.rep"), "\r\n\t\t\tReport of Assigned Calls\r\n\r\n" + columns +
+                                        "10004\tA\t02/04/26\tLUIS    \t" + Padded("Assigned", 30) +
+                                        "\r\n");
+    EXPECT_EQ(file("complete.rep"), "\r\n\t\t\tReport of Completed Calls\r\n\r\n" + columns +
+                                        "10005\tC\t02/05/26\tDAVE    \t" + Padded("Completed", 30) +
+                                        "\r\n");
+    EXPECT_EQ(file("open.rep"),
+              "\r\n\t\t\tReport of Open Calls\r\n\r\n"
+              "Order  Status   Date            Customer Name\r\n"
+              "-----  ------   ----            -------------\r\n"
+              "10001\t \t02/01/26\t" +
+                  Padded("Blank Status", 30) + "\r\n10002\tO\t02/02/26\t" +
+                  Padded("Open Status", 30) + "\r\n10003\ta\t02/03/26\t" + Padded("Small A", 30) +
+                  "\r\n");
+    EXPECT_FALSE(fs::exists(shop_ / "old.rep"));
+    EXPECT_FALSE(fs::exists(shop_ / "NOTES.REP"));
+    EXPECT_EQ(file("wo.dat"), orders);
+}
+
+TEST_F(ShopRun, TheReportDisplayShowsOnTheScreenPrintsOrGoesBackToTheReports) {
+    struct Answer {
+        const char* keys;
+        std::vector<const char*> screenHolds;
+    };
+    const Answer answers[] = {
+        // Shown, and waiting for its key.
+        {"411s{RET}", {"Report of Open Calls", "Press any key to continue"}},
+        {"411S{RET}x", {"WRENCH  ·  Main menu"}},
+        {"412p{RET}", {"WRENCH  ·  Main menu"}},
+        {"411x{RET}", {"WRENCH  ·  Reports"}},
+    };
+    for (const Answer& answer : answers) {
+        ASSERT_EQ(run(kStart + answer.keys), 3);
+        for (const char* text : answer.screenHolds)
+            EXPECT_NE(screen().find(text), std::string::npos) << answer.keys << "\n" << screen();
+    }
+    // Only P printed: the assigned calls, then a form feed.
+    EXPECT_EQ(printed(), file("assigned.rep") + "\f");
+}
+
+TEST_F(ShopRun, ALookUpNumberOutsideTheLayoutIsRefusedOnRow25AndNothingIsReadOrWritten) {
+    for (const char* typed : {"0", "9999"}) {
+        for (const char* flow : {"21", "31"}) {
+            ASSERT_EQ(run(kStart + flow + typed + "{FK0}"), 3);
+            EXPECT_NE(
+                messageRow().find(std::string(typed) +
+                                  " is not a work-order number: they run from 10000 to 99999"),
+                std::string::npos)
+                << flow << " " << typed << "\n"
+                << screen();
+            // A key and the flow is over: the main menu again.
+            ASSERT_EQ(run(kStart + flow + typed + "{FK0}{IDLE}x"), 3);
+            EXPECT_NE(screen().find("WRENCH  ·  Main menu"), std::string::npos) << screen();
+        }
+    }
+    // Esc on the first look-up keeps the number 0, which cannot be saved.
+    ASSERT_EQ(run(kStart + "31{ESC}{FK0}y{RET}"), 3);
+    EXPECT_NE(messageRow().find("Work order 0 was not saved"), std::string::npos) << screen();
+    EXPECT_EQ(file("wo.dat"), before_);
+    EXPECT_FALSE(printedAnything());
+}
+
+TEST_F(ShopRun, ANewWorkOrderIsRefusedWhenWoDatDoesNotEndInANumberOrIsFull) {
+    struct Tail {
+        const char* last5;
+        const char* message;
+    };
+    const Tail tails[] = {
+        {"1000x", "wo.dat does not end in a work-order number: nothing was written"},
+        {" 9999", "wo.dat does not end in a work-order number: nothing was written"},
+        {"99999", "The work-order file is full: 99999 is the last work-order number"},
+    };
+    for (const Tail& tail : tails) {
+        std::string orders = before_;
+        orders.replace(orders.size() - 5, 5, tail.last5);
+        setFile("wo.dat", orders);
+        ASSERT_EQ(run(kStart + "11"), 3);
+        EXPECT_NE(messageRow().find(tail.message), std::string::npos) << tail.last5 << "\n"
+                                                                      << screen();
+        ASSERT_EQ(run(kStart + "11{IDLE}x5"), 0) << tail.last5 << "\n" << screen();
+        EXPECT_EQ(file("wo.dat"), orders) << tail.last5;
+    }
+}
+
+}  // namespace
