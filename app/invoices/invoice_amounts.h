@@ -20,11 +20,10 @@ struct InvoiceAmounts {
 
 // Where a kind keeps the fields of its arithmetic.
 struct AmountFields {
-    int lines;  // material lines, numbered from 1
-    int (*quantity)(int line);
-    int (*dollars)(int line);
-    int (*cents)(int line);
-    int hours;  // times 100
+    int lines;                        // material lines, numbered from 1
+    int quantity1, dollars1, cents1;  // line 1's fields
+    int lineStep;                     // from one line's fields to the next's
+    int hours;                        // times 100
     int rateDollars;
     int rateCents;
     int tax;  // percent times 100
@@ -33,6 +32,15 @@ struct AmountFields {
 };
 
 const AmountFields& AmountFieldsOf(const InvoiceLayout& layout);
+constexpr int QuantityField(const AmountFields& fields, int line) {
+    return fields.quantity1 + fields.lineStep * (line - 1);
+}
+constexpr int DollarsField(const AmountFields& fields, int line) {
+    return fields.dollars1 + fields.lineStep * (line - 1);
+}
+constexpr int CentsField(const AmountFields& fields, int line) {
+    return fields.cents1 + fields.lineStep * (line - 1);
+}
 
 // Not held: worked in double precision and printed as they are.
 double UnitPrice(const InvoiceRecord& record, int line);
@@ -40,6 +48,13 @@ double LinePrice(const InvoiceRecord& record, int line);
 // A line is printed empty when its quantity, dollars and cents are all 0.
 bool IsEmptyLine(const InvoiceRecord& record, int line);
 
+// From the numbers of a record of the layout, as its memory holds them.
+InvoiceAmounts ComputeAmounts(const InvoiceLayout& layout, const std::int32_t* values);
 InvoiceAmounts ComputeAmounts(const InvoiceRecord& record);
+
+// An amount as "%*.2f" prints it (width characters at least) into out (at
+// least 48 bytes); the count written. Exact, with halves to even, for every
+// float; quick for the amounts an invoice can hold.
+int FormatAmount(float amount, int width, char* out);
 
 }  // namespace wrench::app

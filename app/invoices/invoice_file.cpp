@@ -222,16 +222,15 @@ bool InvoiceScan::fill(FileProblem& problem) {
     return true;
 }
 
-bool InvoiceScan::next(InvoiceRecord& record, FileProblem& problem) {
+bool InvoiceScan::next(InvoiceFields& fields, std::int32_t& number, FileProblem& problem) {
     if (fd_ < 0 || next_ > last_) return false;
     if (next_ >= bufferFirst_ + bufferRecords_ && !fill(problem)) return false;
     const std::size_t length = static_cast<std::size_t>(layout_.recordLength);
     const std::size_t start = static_cast<std::size_t>(next_ - bufferFirst_) * length;
     const std::size_t available =
         start >= bufferBytes_ ? 0 : (bufferBytes_ - start < length ? bufferBytes_ - start : length);
-    record.number = next_;
-    ParseInvoiceRecord(buffer_ + start, available, record);
-    ++next_;
+    number = next_++;
+    ReadInvoiceFields(layout_, buffer_ + start, available, fields);
     return true;
 }
 

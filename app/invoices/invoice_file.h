@@ -49,9 +49,10 @@ class InvoiceScan {
     // TakeNextInvoiceNumber is, except that a full file scans.
     bool open(FileProblem& problem);
     std::int32_t last() const { return last_; }
-    // The next record into record, its number set; false after the last
-    // one, and when a read fails (problem says so then).
-    bool next(InvoiceRecord& record, FileProblem& problem);
+    // The next record's fields and its number; false after the last one,
+    // and when a read fails (problem says so then). The fields stand in the
+    // scan's buffer until the next call.
+    bool next(InvoiceFields& fields, std::int32_t& number, FileProblem& problem);
 
   private:
     static constexpr int kBufferedRecords = 48;

@@ -7,33 +7,12 @@ namespace wrench::app {
 
 namespace {
 
-struct FormatRow {
-    NumberFormat format;
-    int digits;     // the printf field width
-    bool zeroFill;  // "%02d" rather than "%2d"
-};
-
-constexpr FormatRow kFormats[] = {
-    {NumberFormat::Int5, 5, false},    {NumberFormat::Long5, 5, false},
-    {NumberFormat::Long6, 6, false},   {NumberFormat::Long4, 4, false},
-    {NumberFormat::Int4, 4, false},    {NumberFormat::Int2, 2, false},
-    {NumberFormat::ZeroInt2, 2, true},
-};
-constexpr int kLineEnd = 2;
-
-constexpr const FormatRow& RowOf(NumberFormat format) {
-    for (const FormatRow& row : kFormats)
-        if (row.format == format) return row;
-    return kFormats[0];
-}
-
 // The record length is the sum of the fields: the tables and the lengths
 // cannot drift apart.
 constexpr int LayoutLength(const InvoiceLayout& layout) {
     int length = 0;
     for (const TextFieldLayout& field : layout.text) length += field.width;
-    for (const NumberFieldLayout& field : layout.numbers)
-        length += RowOf(field.format).digits + kLineEnd;
+    for (const NumberFieldLayout& field : layout.numbers) length += FieldWidth(field.format);
     return length;
 }
 
@@ -66,20 +45,13 @@ static_assert(standalone::NumberCount <= kMostInvoiceNumberFields);
 
 }  // namespace
 
-int FieldWidth(NumberFormat format) {
-    return RowOf(format).digits + kLineEnd;
-}
-
-int DigitLimit(NumberFormat format) {
-    return RowOf(format).digits;
-}
-
 int FormatNumber(NumberFormat format, std::int32_t value, char* out) {
-    const FormatRow& row = RowOf(format);
+    // "%02d" pads with a zero, every other format with blanks.
+    const bool zeroFill = format == NumberFormat::ZeroInt2;
     char text[24];
-    const int length = std::snprintf(text, sizeof text, row.zeroFill ? "%0*ld\r\n" : "%*ld\r\n",
-                                     row.digits, static_cast<long>(value));
-    if (length != row.digits + kLineEnd) return 0;
+    const int length = std::snprintf(text, sizeof text, zeroFill ? "%0*ld\r\n" : "%*ld\r\n",
+                                     DigitLimit(format), static_cast<long>(value));
+    if (length != FieldWidth(format)) return 0;
     std::memcpy(out, text, static_cast<std::size_t>(length));
     return length;
 }

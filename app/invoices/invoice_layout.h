@@ -289,10 +289,27 @@ inline constexpr InvoiceLayout kServiceInvoiceLayout = {
 inline constexpr InvoiceLayout kStandaloneInvoiceLayout = {
     "40000.dat", "stand-alone invoice", 40000, 1293, kStandaloneText, kStandaloneNumbers};
 
-// Characters a value takes in the file, its line end included.
-int FieldWidth(NumberFormat format);
 // Characters a value may take before its line end: the most a read takes.
-int DigitLimit(NumberFormat format);
+constexpr int DigitLimit(NumberFormat format) {
+    switch (format) {
+        case NumberFormat::Long6:
+            return 6;
+        case NumberFormat::Int5:
+        case NumberFormat::Long5:
+            return 5;
+        case NumberFormat::Long4:
+        case NumberFormat::Int4:
+            return 4;
+        case NumberFormat::Int2:
+        case NumberFormat::ZeroInt2:
+            return 2;
+    }
+    return 0;
+}
+// Characters a value takes in the file, its CR LF line end included.
+constexpr int FieldWidth(NumberFormat format) {
+    return DigitLimit(format) + 2;
+}
 // The value as the format writes it, with its line end, into out (at least
 // FieldWidth characters); the count written. A value wider than its field
 // is refused (0): it would shift every field after it.

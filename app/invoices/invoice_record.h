@@ -35,6 +35,7 @@ class InvoiceRecord {
     void setPadded(int field, std::string_view value);
 
     std::int32_t value(int field) const { return values_[field]; }
+    const std::int32_t* values() const { return values_; }
     // Stores value as the field's memory holds it: a 16-bit field keeps the
     // low 16 bits, as a signed 16-bit integer.
     void setValue(int field, std::int64_t value);
@@ -55,16 +56,48 @@ struct StandaloneInvoice : InvoiceRecord {
     StandaloneInvoice() : InvoiceRecord(kStandaloneInvoiceLayout) {}
 };
 
-// Fills every field of record but its number from the bytes of one record
-// (size of them; fewer at the end of the file), as a text stream reads
-// them: CR LF is one line end; each text field takes its width in
-// characters, or fewer up to and with a line end; each number skips white
-// space and takes an optional sign and digits, at most its format's width
-// in characters. A field the bytes do not reach, and a number without a
-// digit, stay cleared; the next read goes on where that one stopped, so a
-// stray character stops every number after it. Nothing past size is read.
-// Returns how many bytes were taken.
-std::size_t ParseInvoiceRecord(const char* bytes, std::size_t size, InvoiceRecord& record);
+// What the bytes of one record hold (size of them; fewer at the end of the
+// file), read as a text stream reads them: CR LF is one line end; each text
+// field takes its width in characters, or fewer up to and with a line end;
+// each number skips white space and takes an optional sign and digits, at
+// most its format's width in characters. A field the bytes do not reach,
+// and a number without a digit, stay cleared; the next read goes on where
+// that one stopped, so a stray character stops every number after it.
+// Nothing past size is read, and the record number is not read.
+struct InvoiceFields {
+    struct Text {
+        const char* at;  // into the bytes, or blanks for a field they do not reach
+        int length;      // without the line end
+        bool lineEnd;    // the value ends in a line end, "\n"
+    };
+    // Where each text field of a layout starts when all stand at their places.
+    struct TextPlaces {
+        int offset[kMostInvoiceTextFields];
+        int width[kMostInvoiceTextFields];
+    };
+
+    Text text(int field) const {
+        return placed != nullptr ? Text{placed + places->offset[field], places->width[field], false}
+                                 : read[field];
+    }
+
+    std::int32_t values[kMostInvoiceNumberFields];  // as the fields' memory holds them
+    // Either every text field stands at its place in placed, or read holds them.
+    const char* placed = nullptr;
+    const TextPlaces* places = nullptr;
+    Text read[kMostInvoiceTextFields];
+};
+void ReadInvoiceFields(const InvoiceLayout& layout, const char* bytes, std::size_t size,
+                       InvoiceFields& fields);
+
+// The same reading, by the stream alone: what ReadInvoiceFields gives for
+// every input (it takes a shorter way for records laid out as written).
+void ReadInvoiceFieldsAsAStream(const InvoiceLayout& layout, const char* bytes, std::size_t size,
+                                InvoiceFields& fields);
+
+// Fills every field of record but its number from the bytes of one record,
+// as ReadInvoiceFields reads them.
+void ParseInvoiceRecord(const char* bytes, std::size_t size, InvoiceRecord& record);
 
 // The bytes of record's file record (recordLength of them, into out). False,
 // out untouched, when a value does not fit its field; refused then names

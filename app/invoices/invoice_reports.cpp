@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "app/common/session.h"
 #include "app/invoices/invoice_amounts.h"
@@ -18,29 +19,60 @@ namespace {
 
 // A report file opened for appending as a text stream: each "\n" goes out
 // as CR LF. Lines gather in a buffer and are appended a buffer at a time,
-// so the files end the same as appending every line by itself.
+// so the file ends the same as appending every line by itself. The lines
+// of invoices are put together here, as their formats would print them.
 class ReportFile {
   public:
     explicit ReportFile(const char* name) : name_(name) {}
     ReportFile(const ReportFile&) = delete;
     ReportFile& operator=(const ReportFile&) = delete;
 
+    // A heading or the total line.
     void put(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        char text[256];  // the longest line: a number, two dates, an amount and a name
+        char text[kLongestLine];
         va_list arguments;
         va_start(arguments, format);
         const int length = std::vsnprintf(text, sizeof text, format, arguments);
         va_end(arguments);
-        const std::size_t size = length < 0 ? 0
-                                 : static_cast<std::size_t>(length) < sizeof text
-                                     ? static_cast<std::size_t>(length)
-                                     : sizeof text - 1;
-        // Every byte may double; make room for that before translating.
-        if (used_ + 2 * size > sizeof buffer_) flush();
+        room();
+        if (length > 0) bytes(text, static_cast<std::size_t>(length) < sizeof text ? length : 0);
+    }
+
+    // Makes room for the longest line.
+    void room() {
+        if (used_ + 2 * kLongestLine > sizeof buffer_) flush();
+    }
+    void bytes(const char* text, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
             if (text[i] == '\n') buffer_[used_++] = '\r';
             buffer_[used_++] = text[i];
         }
+    }
+    void literal(std::string_view text) { bytes(text.data(), text.size()); }
+    // A text field as "%s" prints it: up to its first NUL.
+    void field(const InvoiceFields::Text& text) {
+        int i = 0;
+        for (; i < text.length && text.at[i] != 0; ++i) {
+            if (text.at[i] == '\n') buffer_[used_++] = '\r';
+            buffer_[used_++] = text.at[i];
+        }
+        if (i == text.length && text.lineEnd) literal("\n");
+    }
+    void number(long value) {
+        char digits[24];
+        int n = 0;
+        const bool negative = value < 0;
+        unsigned long rest =
+            negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        do {
+            digits[n++] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (negative) digits[n++] = '-';
+        while (n > 0) buffer_[used_++] = digits[--n];
+    }
+    void amount(float value, int width) {
+        used_ += static_cast<std::size_t>(FormatAmount(value, width, buffer_ + used_));
     }
 
     // Appends what has gathered; false once any append failed (and nothing
@@ -55,6 +87,9 @@ class ReportFile {
     int error() const { return error_; }
 
   private:
+    // A number, two dates, an amount and a name, each of which may double.
+    static constexpr std::size_t kLongestLine = 256;
+
     // One append of the buffer; false with error_ set when it failed.
     bool append() {
         const int fd = ::open(name_, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -121,19 +156,39 @@ bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, floa
         Say(problems, "%s", problem.text);
         return false;
     }
-    InvoiceRecord record(kind.layout);
-    while (scan.next(record, problem)) {
-        const auto text = [&](int field) { return record.text(field).text; };
-        const long number = record.number;
+    InvoiceFields fields;
+    std::int32_t number = 0;
+    while (scan.next(fields, number, problem)) {
         // Only a capital O is open; a blank, a new invoice's, counts as paid.
-        if (record.text(kind.status).text[0] == 'O') {
-            const float balance = ComputeAmounts(record).balance;
-            open.put("%ld   %s  %s      %8.2f   %s\n", number, text(kind.completed),
-                     text(kind.invoiced), static_cast<double>(balance), text(kind.name));
+        const InvoiceFields::Text status = fields.text(kind.status);
+        if (status.length > 0 && status.at[0] == 'O') {
+            const float balance = ComputeAmounts(kind.layout, fields.values).balance;
+            // "%ld   %s  %s      %8.2f   %s\n"
+            open.room();
+            open.number(number);
+            open.literal("   ");
+            open.field(fields.text(kind.completed));
+            open.literal("  ");
+            open.field(fields.text(kind.invoiced));
+            open.literal("      ");
+            open.amount(balance, 8);
+            open.literal("   ");
+            open.field(fields.text(kind.name));
+            open.literal("\n");
             total = static_cast<float>(static_cast<double>(balance) + total);
         } else {
-            paid.put("%ld   %s  %s  %s   %s\n", number, text(kind.completed), text(kind.invoiced),
-                     text(kind.paidOn), text(kind.name));
+            // "%ld   %s  %s  %s   %s\n"
+            paid.room();
+            paid.number(number);
+            paid.literal("   ");
+            paid.field(fields.text(kind.completed));
+            paid.literal("  ");
+            paid.field(fields.text(kind.invoiced));
+            paid.literal("  ");
+            paid.field(fields.text(kind.paidOn));
+            paid.literal("   ");
+            paid.field(fields.text(kind.name));
+            paid.literal("\n");
         }
     }
     if (problem.text[0] != 0) {
