@@ -8,12 +8,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/common/session.h"
+#include "app/invoices/invoice_amounts.h"
 #include "app/invoices/invoice_file.h"
 #include "app/invoices/invoice_forms.h"
 #include "app/invoices/invoice_reports.h"
@@ -118,6 +120,13 @@ TEST(InvoiceRecord, ALineEndEndsATextFieldAndStaysInItsValue) {
     EXPECT_EQ(record.text(service::BillAddr).view(), "12 Elm");
     // Fields the bytes never reach stay blank, at their width.
     EXPECT_EQ(record.text(service::BillCity).view(), std::string(38, ' '));
+    // Written back, the line end is the one byte it is held as: the record
+    // keeps its length and every field its place.
+    InvoiceRecord again = record;
+    again.number = 60001;
+    const std::string bytes = Bytes(again);
+    EXPECT_EQ(bytes.substr(0, 26), "Ann\n" + std::string(22, ' '));
+    EXPECT_EQ(bytes.size(), 1353U);
     // A CR LF straddling the end of a field is its last character.
     const InvoiceRecord edge = Parsed(kServiceInvoiceLayout, std::string(25, 'x') + "\r\nB");
     EXPECT_EQ(edge.text(service::BillName).view(), std::string(25, 'x') + "\n");
@@ -270,6 +279,102 @@ TEST_F(InvoiceFile, AFailedOrShortWriteIsReportedNeverAsSuccess) {
     signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
     EXPECT_STREQ(problem.text, "Not saved: inv.dat took only 100 of the record's 1353 bytes");
+}
+
+// The short way for records as written gives what the stream gives, for a
+// record changed in any one byte to any of the bytes that matter to it.
+TEST(InvoiceRecord, TheShortWayReadsWhatTheStreamReads) {
+    for (const app::InvoiceLayout* layout : {&kServiceInvoiceLayout, &kStandaloneInvoiceLayout}) {
+        InvoiceRecord record(*layout);
+        for (int i = 0; i < record.textCount(); ++i) record.setPadded(i, "T" + std::to_string(i));
+        for (int i = 0; i < record.valueCount(); ++i) record.setValue(i, i % 3 == 0 ? 0 : i);
+        record.number = layout->base + 1;
+        const std::string written = Bytes(record);
+        // Returns whether both ways agree; says where they do not.
+        const auto same = [&](const std::string& bytes, const char* what, std::size_t at) {
+            app::InvoiceFields quick, stream;
+            app::ReadInvoiceFields(*layout, bytes.data(), bytes.size(), quick);
+            app::ReadInvoiceFieldsAsAStream(*layout, bytes.data(), bytes.size(), stream);
+            for (int i = 0; i < record.textCount(); ++i) {
+                const auto a = quick.text(i), b = stream.text(i);
+                if (a.length != b.length || a.lineEnd != b.lineEnd ||
+                    std::memcmp(a.at, b.at, static_cast<std::size_t>(a.length)) != 0) {
+                    ADD_FAILURE() << layout->fileName << " " << what << " " << at << ": text " << i;
+                    return false;
+                }
+            }
+            for (int i = 0; i < record.valueCount(); ++i) {
+                if (quick.values[i] != stream.values[i]) {
+                    ADD_FAILURE() << layout->fileName << " " << what << " " << at << ": number "
+                                  << i;
+                    return false;
+                }
+            }
+            return true;
+        };
+        ASSERT_TRUE(same(written, "as written", 0));
+        std::string bytes = written;
+        for (std::size_t at = 0; at < written.size(); ++at) {
+            for (char c : {' ', '\n', '\r', '-', 'x', '0'}) {
+                bytes[at] = c;
+                ASSERT_TRUE(same(bytes, "changed at", at)) << "to " << static_cast<int>(c);
+            }
+            bytes[at] = written[at];
+        }
+        ASSERT_TRUE(same(written.substr(0, written.size() - 1), "one byte short", 0));
+    }
+}
+
+TEST(InvoiceAmounts, EachFormulaIsHeldInSinglePrecisionForTheNext) {
+    app::ServiceInvoice invoice;
+    invoice.setValue(service::Qty(1), 2);
+    invoice.setValue(service::Dollars(1), 12);
+    invoice.setValue(service::Cents(1), 50);
+    invoice.setValue(service::Hours, 150);
+    invoice.setValue(service::RateD, 40);
+    invoice.setValue(service::Tax, 825);
+    const app::InvoiceAmounts a = app::ComputeAmounts(invoice);
+    EXPECT_EQ(a.material, 25.0F);
+    EXPECT_EQ(a.labour, 60.0F);
+    // 8.25 % of 85.00 held in single precision: just below 7.0125.
+    EXPECT_EQ(a.tax, 7.01249980926513671875F);
+    EXPECT_LT(static_cast<double>(a.tax), 7.0125);
+    EXPECT_EQ(a.total, static_cast<float>(25.0 + 60.0 + static_cast<double>(a.tax)));
+    EXPECT_EQ(a.balance, a.total);
+    EXPECT_EQ(app::UnitPrice(invoice, 1), 12.5);
+    // A quantity of 0 with a price is a line; only all three 0 is empty.
+    invoice.setValue(service::Qty(1), 0);
+    EXPECT_FALSE(app::IsEmptyLine(invoice, 1));
+    EXPECT_EQ(app::LinePrice(invoice, 1), 0.0);
+    EXPECT_TRUE(app::IsEmptyLine(invoice, 2));
+}
+
+TEST(InvoiceAmounts, AnAmountIsPrintedExactlyAsPrintfPrintsIt) {
+    std::vector<float> amounts = {0.0F,   -0.0F,    0.005F,    0.015F,      0.125F,
+                                  0.375F, 2.675F,   -2.675F,   60.625F,     -249.755F,
+                                  1e-45F, -1e-30F,  99999.99F, 100000.01F,  16777216.0F,
+                                  4.2e9F, -3.4e38F, 3.4e38F,   1.0F / 0.0F, -1.0F / 0.0F};
+    // Every amount of cents up to a million dollars, and bit patterns across
+    // the whole range.
+    for (std::int64_t cents = -100000; cents <= 100000000; cents += 997)
+        amounts.push_back(static_cast<float>(cents / 100.0));
+    std::uint32_t bits = 12345;
+    for (int i = 0; i < 50000; ++i) {
+        bits = bits * 1664525U + 1013904223U;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (f == f) amounts.push_back(f);  // not a NaN
+    }
+    for (float amount : amounts) {
+        for (int width : {7, 8}) {
+            char expected[64], got[64];
+            const int n = std::snprintf(expected, sizeof expected, "%*.2f", width,
+                                        static_cast<double>(amount));
+            const int m = app::FormatAmount(amount, width, got);
+            if (m != n || std::memcmp(got, expected, static_cast<std::size_t>(n)) != 0)
+                FAIL() << std::string(got, static_cast<std::size_t>(m)) << " for " << expected;
+        }
+    }
 }
 
 struct UnfitCase {
@@ -439,6 +544,14 @@ TEST_F(InvoiceFlows, AnInvoiceThatCannotBeNumberedIsNeitherShownNorSaved) {
     EXPECT_FALSE(std::filesystem::exists("40000.dat"));
 }
 
+TEST(InvoiceForms, ARealIsTruncatedTowardZeroAndStopsAt32Bits) {
+    const std::pair<float, std::int32_t> cases[] = {{45000.9F, 45000},   {-3.7F, -3},
+                                                    {99999.0F, 99999},   {0.0F, 0},
+                                                    {1e10F, 2147483647}, {-1e10F, -2147483647 - 1},
+                                                    {0.0F / 0.0F, 0},    {1.0F / 0.0F, 2147483647}};
+    for (const auto& [real, integer] : cases) EXPECT_EQ(app::TruncateReal(real), integer) << real;
+}
+
 // ---- what each display command sends ------------------------------------------------
 
 // Forms of the six names whose variables are all text: each shows exactly
@@ -562,6 +675,45 @@ TEST(InvoiceReports, AFileThatCannotBeScannedIsSaidAndTheOtherKindIsStillListed)
     // The demo's service invoices: 60001 paid, 60002 open.
     EXPECT_EQ(FileText("paid.inv").substr(std::strlen(kPaidHeading), 6), "60001 ");
     EXPECT_EQ(FileText("open.inv").substr(std::strlen(kOpenHeading), 6), "60002 ");
+}
+
+TEST(InvoiceReports, ALineEndOrANulInANameIsWrittenAsTheTextStreamWritesIt) {
+    testing::TemporaryDirectory directory;
+    std::string error;
+    ASSERT_TRUE(app::MakeInstallation(".", false, error)) << error;
+    // 40001: the name ends at a line end; 40002: at a NUL, as "%s" prints it.
+    InvoiceRecord record(kStandaloneInvoiceLayout);
+    std::string file = FileText("40000.dat");
+    for (const char* name : {"Ann\r\n", "Bob\0Smith"}) {
+        record.number = static_cast<std::int32_t>(40000 + file.size() / 1293);
+        std::string bytes = Bytes(record);
+        const std::string value(name, name[3] == 0 ? 9 : 5);
+        bytes.replace(0, value.size(), value);
+        file += bytes;
+    }
+    testing::WriteFile("40000.dat", file);
+    SaidProblems said;
+    app::WriteInvoiceReports(said.sink());
+    const std::string paid = FileText("paid.inv").substr(std::strlen(kPaidHeading));
+    // Ann's line end ends her name (the fields after it start where it
+    // left off) and goes out as CR LF.
+    const std::string ann = "40001   " + std::string(8, ' ') + "  " + std::string(8, ' ') + "  " +
+                            std::string(8, ' ') + "   Ann\r\n";
+    EXPECT_EQ(paid.substr(0, ann.size()), ann);
+    EXPECT_NE(paid.find("40002   "), std::string::npos);
+    EXPECT_NE(paid.find("   Bob\r\n"), std::string::npos);
+}
+
+TEST(InvoiceReports, AReportThatCannotBeWrittenIsSaidOnce) {
+    testing::TemporaryDirectory directory;
+    std::string error;
+    ASSERT_TRUE(app::MakeInstallation(".", true, error)) << error;
+    std::filesystem::create_directory("open.inv");
+    SaidProblems said;
+    app::WriteInvoiceReports(said.sink());
+    ASSERT_EQ(said.texts.size(), 1U);
+    EXPECT_EQ(said.texts[0], "open.inv cannot be written: Is a directory");
+    EXPECT_EQ(FileText("paid.inv").substr(0, std::strlen(kPaidHeading)), kPaidHeading);
 }
 
 }  // namespace
