@@ -1,6 +1,7 @@
 #include "app/invoices/invoice_record.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -123,17 +124,18 @@ constexpr NumberPlaces PlacesOf(const InvoiceLayout& layout) {
     for (int i = 0; i < result.count; ++i) {
         const NumberFormat format = layout.numbers[static_cast<std::size_t>(i)].format;
         const int width = FieldWidth(format);
-        std::uint64_t zero = 0;
+        // The bytes as they stand in memory, whatever the machine's byte order.
+        std::array<unsigned char, 8> zero{}, mask{};
         for (int b = 0; b < width; ++b) {
             const char c = b == width - 2                                         ? '\r'
                            : b == width - 1                                       ? '\n'
                            : (b == width - 3 || format == NumberFormat::ZeroInt2) ? '0'
                                                                                   : ' ';
-            zero |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * b);
+            zero[static_cast<std::size_t>(b)] = static_cast<unsigned char>(c);
+            mask[static_cast<std::size_t>(b)] = 0xFF;
         }
-        const std::uint64_t mask =
-            width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1;
-        result.places[i] = {at, DigitLimit(format), zero, mask};
+        result.places[i] = {at, DigitLimit(format), std::bit_cast<std::uint64_t>(zero),
+                            std::bit_cast<std::uint64_t>(mask)};
         at += width;
     }
     return result;
@@ -156,7 +158,7 @@ const NumberPlaces& PlacesFor(const InvoiceLayout& layout) {
 std::uint64_t WordAt(const char* p) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    return word;  // little-endian: the first byte is the lowest
+    return word;
 }
 
 // The shorter way: a whole record, every text field full and free of line
