@@ -2,7 +2,9 @@
 // (40001-99999) and 39,999 service invoices (60001-99999), every other one
 // open. Building both reports is measured against a plain sequential read
 // of the same two files in the same run; both figures and their ratio are
-// printed at the end. The build may allocate nothing.
+// printed at the end. The build may allocate nothing. Then the memory of a
+// long day of invoice flows: a service invoice looked up, shown on both
+// pages and printed, and both reports built, a thousand times over.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,9 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "app/common/session.h"
 #include "app/invoices/invoice_record.h"
 #include "app/invoices/invoice_reports.h"
+#include "app/invoices/invoices.h"
+#include "app/shell/installation.h"
 #include "bench/allocation_counter.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/key_names.h"
+#include "platform/printer/printer.h"
+#include "platform/shell/command_shell.h"
+#include "platform/teletype.h"
+#include "runtime/client/runtime_session.h"
 
 namespace {
 
@@ -159,6 +170,92 @@ BENCHMARK(BuildBothInvoiceReportsAgainstASequentialRead)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
+
+long ResidentKilobytes() {
+    long pages = 0, resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The keys of one round, over and over: look up 60001, accept both pages,
+// answer the print question yes.
+class RoundKeyboard final : public platform::Keyboard {
+  public:
+    platform::RawKey readKey() override {
+        static constexpr platform::KeyEvent kRound[] = {{'6', 0},
+                                                        {'0', 0},
+                                                        {'0', 0},
+                                                        {'0', 0},
+                                                        {'1', 0},
+                                                        platform::NamedKey("FK0").event,
+                                                        platform::NamedKey("PGD").event,
+                                                        platform::NamedKey("FK0").event,
+                                                        {'y', 0},
+                                                        platform::NamedKey("RET").event};
+        const platform::KeyEvent key = kRound[next_];
+        next_ = (next_ + 1) % std::size(kRound);
+        return {platform::RawKey::Kind::Key, key};
+    }
+    bool keyAvailable() override { return false; }
+
+  private:
+    std::size_t next_ = 0;
+};
+
+class CountingPrinter final : public platform::Printer {
+  public:
+    using Printer::write;
+    void write(const char*, std::size_t size) override { bytes_ += size; }
+    bool flush(std::string&) override { return true; }
+    std::size_t bytes() const { return bytes_; }
+
+  private:
+    std::size_t bytes_ = 0;
+};
+
+void ResidentMemoryAfterManyInvoiceFlows(benchmark::State& state) {
+    const fs::path shop = fs::temp_directory_path() / "bench-invoices-flows";
+    fs::remove_all(shop);
+    std::string error;
+    if (!app::MakeInstallation(shop.string(), true, error)) std::abort();
+    const fs::path previous = fs::current_path();
+    fs::current_path(shop);
+    platform::BasicHeadlessPlatform<RoundKeyboard> headless;
+    platform::Teletype teletype(headless.console, headless.keyboard, headless.interrupts);
+    CountingPrinter printer;
+    platform::CommandShell shell(headless.console, headless.keyboard, teletype, printer);
+    runtime::RuntimeSession runtime(headless.platform());
+    app::Session session(headless.keyboard, teletype, shell, printer);
+    app::ServiceInvoice invoice;
+    session.send("LIBRARY,GRAPHICS.LBR");
+    const auto rounds = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            app::RunViewServiceInvoice(session, invoice);
+            app::BuildInvoiceReports(session);
+        }
+    };
+    long after10 = 0, after1000 = 0;
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        rounds(10);
+        after10 = ResidentKilobytes();
+        const std::size_t before = bench::AllocationCount();
+        rounds(1000);
+        allocations = bench::AllocationCount() - before;
+        after1000 = ResidentKilobytes();
+    }
+    state.counters["rss_kb_after_10"] = static_cast<double>(after10);
+    state.counters["rss_kb_after_1010"] = static_cast<double>(after1000);
+    state.counters["growth_kb"] = static_cast<double>(after1000 - after10);
+    state.counters["allocations_per_round"] = static_cast<double>(allocations) / 1000;
+    state.counters["printed_bytes_per_round"] = static_cast<double>(printer.bytes()) / 1010;
+    fs::current_path(previous);
+    fs::remove_all(shop);
+}
+BENCHMARK(ResidentMemoryAfterManyInvoiceFlows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
