@@ -99,8 +99,10 @@ int FormatAmount(float amount, int width, char* out) {
     const std::int64_t mantissa = static_cast<std::int64_t>(std::ldexp(std::fabs(fraction), 24));
     exponent -= 24;
     // Beyond what 64 bits hold exactly as cents, the library's own way.
-    if (!std::isfinite(amount) || exponent > 32)
-        return std::snprintf(out, 48, "%*.2f", width, static_cast<double>(amount));
+    if (!std::isfinite(amount) || exponent > 32) {
+        const int length = std::snprintf(out, 48, "%*.2f", width, static_cast<double>(amount));
+        return length < 48 ? length : 47;  // a float has at most 39 digits before the point
+    }
     // The cents, rounded to the nearest, a half to the even one.
     const std::uint64_t hundreds = static_cast<std::uint64_t>(mantissa) * 100;
     std::uint64_t cents = 0;

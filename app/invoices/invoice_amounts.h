@@ -52,7 +52,7 @@ bool IsEmptyLine(const InvoiceRecord& record, int line);
 InvoiceAmounts ComputeAmounts(const InvoiceLayout& layout, const std::int32_t* values);
 InvoiceAmounts ComputeAmounts(const InvoiceRecord& record);
 
-// An amount as "%*.2f" prints it (width characters at least) into out (at
+// An amount as "%*.2f" prints it (width, below 40, characters at least) into out (at
 // least 48 bytes); the count written. Exact, with halves to even, for every
 // float; quick for the amounts an invoice can hold.
 int FormatAmount(float amount, int width, char* out);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -35,7 +36,7 @@ class ReportFile {
         const int length = std::vsnprintf(text, sizeof text, format, arguments);
         va_end(arguments);
         room();
-        if (length > 0) bytes(text, static_cast<std::size_t>(length) < sizeof text ? length : 0);
+        if (length > 0) bytes(text, std::min(static_cast<std::size_t>(length), sizeof text - 1));
     }
 
     // Makes room for the longest line.
