@@ -1,39 +1,132 @@
-#include "app/common/not_built.h"
+#include "app/common/question.h"
+#include "app/common/session.h"
+#include "app/invoices/invoice_file.h"
+#include "app/invoices/invoice_forms.h"
+#include "app/invoices/invoice_printout.h"
 #include "app/invoices/invoices.h"
 
 namespace wrench::app {
 
-void RunNewStandaloneInvoice(Session& session, StandaloneInvoice&) {
-    StepNotBuiltYet(session, "New stand-alone invoice");
-}
+namespace {
 
-void RunEditStandaloneInvoice(Session& session, StandaloneInvoice&) {
-    StepNotBuiltYet(session, "Edit stand-alone invoice");
-}
+// What the flows of one kind of invoice need besides the record.
+struct InvoiceKind {
+    const InvoiceForms& forms;
+    const char* printQuestion;
+    void (*print)(platform::Printer& printer, const CompanyInfo& company,
+                  const InvoiceRecord& invoice);
+};
 
-void RunViewStandaloneInvoice(Session& session, StandaloneInvoice&) {
-    StepNotBuiltYet(session, "View stand-alone invoice");
-}
+const InvoiceKind kService = {kServiceInvoiceForms, kPrintServiceInvoiceQuestion,
+                              PrintServiceInvoice};
+const InvoiceKind kStandalone = {kStandaloneInvoiceForms, kPrintQuestion, PrintStandaloneInvoice};
 
-void RunNewServiceInvoice(Session& session, ServiceInvoice&) {
-    StepNotBuiltYet(session, "New service invoice");
-}
-
-void RunEditServiceInvoice(Session& session, ServiceInvoice&) {
-    StepNotBuiltYet(session, "Edit service invoice");
-}
-
-void RunViewServiceInvoice(Session& session, ServiceInvoice&) {
-    StepNotBuiltYet(session, "View service invoice");
-}
-
-bool OfferServiceInvoice(Session& session, ServiceInvoice&, const WorkOrder&) {
-    StepNotBuiltYet(session, "The invoice offer");
+bool TakeNextNumber(Session& session, InvoiceRecord& invoice) {
+    FileProblem problem;
+    if (TakeNextInvoiceNumber(invoice, problem)) return true;
+    session.showProblem(problem.text);
     return false;
 }
 
-void BuildInvoiceReports(Session& session) {
-    StepNotBuiltYet(session, "Building the invoice reports");
+// The save question; true when the invoice was asked for and written.
+bool Save(Session& session, const InvoiceRecord& invoice) {
+    if (!AskYesNo(session, kSaveQuestion)) return false;
+    FileProblem problem;
+    if (WriteInvoice(invoice, problem)) return true;
+    session.showProblem(problem.text);
+    return false;
+}
+
+void Printout(Session& session, const InvoiceKind& kind, const InvoiceRecord& invoice) {
+    if (!AskYesNo(session, kind.printQuestion)) return;
+    kind.print(session.printer(), session.company(), invoice);
+    session.endPrintJob();
+}
+
+// The forms, the save question, the write and the printout. An invoice that
+// was not written is not printed: its number is not taken yet.
+void EditSaveAndPrint(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
+    RunInvoiceForms(session, invoice, kind.forms);
+    if (!Save(session, invoice)) return;
+    Printout(session, kind, invoice);
+}
+
+void RunNew(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
+    if (!TakeNextNumber(session, invoice)) return;
+    EditSaveAndPrint(session, kind, invoice);
+}
+
+void RunEdit(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
+    if (RunInvoiceLookUp(session, invoice, kind.forms) == LookUpResult::Refused) return;
+    EditSaveAndPrint(session, kind, invoice);
+}
+
+// Never writes: what the forms change is printed and stays in the record.
+void RunView(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
+    if (RunInvoiceLookUp(session, invoice, kind.forms) == LookUpResult::Refused) return;
+    RunInvoiceForms(session, invoice, kind.forms);
+    Printout(session, kind, invoice);
+}
+
+struct CopiedField {
+    int invoiceField;
+    WorkOrderField from;
+};
+
+constexpr CopiedField kCopiedFields[] = {
+    {service::BillName, kWoName},    {service::ShipName, kWoName}, {service::BillAddr, kWoAddress},
+    {service::ShipAddr, kWoAddress}, {service::BillCity, kWoCity}, {service::ShipCity, kWoCity},
+    {service::BillPhone, kWoPhone},  {service::OrDate, kWoDate},   {service::Req1, kWoDesc1},
+    {service::Req2, kWoDesc2},       {service::Req3, kWoDesc3},    {service::Req4, kWoDesc4},
+    {service::InvAct1, kWoAct1},     {service::InvAct2, kWoAct2},  {service::InvAct3, kWoAct3},
+    {service::Remedy1, kWoSol1},     {service::Remedy2, kWoSol2},  {service::Remedy3, kWoSol3},
+    {service::Remedy4, kWoSol4},
+};
+
+}  // namespace
+
+void RunNewStandaloneInvoice(Session& session, StandaloneInvoice& invoice) {
+    RunNew(session, kStandalone, invoice);
+}
+
+void RunEditStandaloneInvoice(Session& session, StandaloneInvoice& invoice) {
+    RunEdit(session, kStandalone, invoice);
+}
+
+void RunViewStandaloneInvoice(Session& session, StandaloneInvoice& invoice) {
+    RunView(session, kStandalone, invoice);
+}
+
+void RunNewServiceInvoice(Session& session, ServiceInvoice& invoice) {
+    RunNew(session, kService, invoice);
+}
+
+void RunEditServiceInvoice(Session& session, ServiceInvoice& invoice) {
+    RunEdit(session, kService, invoice);
+}
+
+void RunViewServiceInvoice(Session& session, ServiceInvoice& invoice) {
+    RunView(session, kService, invoice);
+}
+
+void CopyWorkOrder(const WorkOrder& order, ServiceInvoice& invoice) {
+    for (const CopiedField& field : kCopiedFields)
+        invoice.setPadded(field.invoiceField, order.fields[field.from].view());
+    invoice.setValue(service::WorkOrd, order.number);
+}
+
+void RunServiceInvoiceFromWorkOrder(Session& session, ServiceInvoice& invoice,
+                                    const WorkOrder& order) {
+    if (!TakeNextNumber(session, invoice)) return;
+    CopyWorkOrder(order, invoice);
+    EditSaveAndPrint(session, kService, invoice);
+}
+
+bool OfferServiceInvoice(Session& session, ServiceInvoice& invoice, const WorkOrder& order) {
+    if (order.fields[kWoClass].view() != "C") return false;
+    if (!AskYesNo(session, kInvoiceOfferQuestion)) return false;
+    RunServiceInvoiceFromWorkOrder(session, invoice, order);
+    return true;
 }
 
 }  // namespace wrench::app

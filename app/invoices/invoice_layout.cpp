@@ -7,116 +7,58 @@ namespace wrench::app {
 
 namespace {
 
-constexpr TextFieldLayout kServiceText[] = {
-    {"BILLNAME", 26},  {"BILLADDR", 26}, {"BILLCITY", 38}, {"SHIPNAME", 26}, {"SHIPADDR", 30},
-    {"BILLPHONE", 16}, {"SHIPCITY", 38}, {"STATUS", 1},    {"REQ1", 42},     {"REQ2", 60},
-    {"REQ3", 60},      {"REQ4", 60},     {"INVACT1", 49},  {"INVACT2", 60},  {"INVACT3", 60},
-    {"REMEDY1", 50},   {"REMEDY2", 60},  {"REMEDY3", 60},  {"REMEDY4", 40},  {"PDDATE", 8},
-    {"ORDATE", 8},     {"COMPDATE", 8},  {"INVDATE", 8},   {"ITEM1", 38},    {"PART1", 10},
-    {"ITEM2", 38},     {"PART2", 10},    {"ITEM3", 38},    {"PART3", 10},    {"ITEM4", 38},
-    {"PART4", 10},     {"ITEM5", 38},    {"PART5", 10},    {"ITEM6", 38},    {"PART6", 10},
-    {"ITEM7", 38},     {"PART7", 10},
-};
-constexpr NumberFieldLayout kServiceNumbers[] = {
-    {"WORKORD", NumberFormat::Int5},   {"QTY1", NumberFormat::Int5},
-    {"UNITPR1D", NumberFormat::Long6}, {"UNITPR1C", NumberFormat::Int2},
-    {"QTY2", NumberFormat::Int5},      {"UNITPR2D", NumberFormat::Long6},
-    {"UNITPR2C", NumberFormat::Int2},  {"QTY3", NumberFormat::Int5},
-    {"UNITPR3D", NumberFormat::Long6}, {"UNITPR3C", NumberFormat::Int2},
-    {"QTY4", NumberFormat::Int5},      {"UNITPR4D", NumberFormat::Long6},
-    {"UNITPR4C", NumberFormat::Int2},  {"QTY5", NumberFormat::Int5},
-    {"UNITPR5D", NumberFormat::Long6}, {"UNITPR5C", NumberFormat::Int2},
-    {"QTY6", NumberFormat::Int5},      {"UNITPR6D", NumberFormat::Long6},
-    {"UNITPR6C", NumberFormat::Int2},  {"QTY7", NumberFormat::Int5},
-    {"UNITPR7D", NumberFormat::Long6}, {"UNITPR7C", NumberFormat::Int2},
-    {"HOURS", NumberFormat::Long6},    {"RATED", NumberFormat::Long4},
-    {"RATEC", NumberFormat::Int2},     {"TAX", NumberFormat::Int4},
-    {"PAIDD", NumberFormat::Long6},    {"PAIDC", NumberFormat::Int2},
-    {"NUMBER", NumberFormat::Long5},
-};
-constexpr TextFieldLayout kStandaloneText[] = {
-    {"4BILLNAME", 30}, {"4PHONE", 16},    {"4BILLADDR", 50}, {"4BILLCITY", 41}, {"4SHIPNAME", 50},
-    {"4SHIPADDR", 50}, {"4SHIPCITY", 41}, {"4SHIPVIA", 17},  {"4TERMS", 23},    {"COMM1", 22},
-    {"COMM2", 32},     {"COMM3", 32},     {"COMM4", 32},     {"COMM5", 32},     {"4ORDATE", 8},
-    {"4COMPDATE", 8},  {"4INVDATE", 8},   {"4STATUS", 1},    {"4PDDATE", 8},    {"4PONUM", 17},
-    {"4DESC1", 33},    {"4DESC2", 33},    {"4DESC3", 33},    {"4DESC4", 33},    {"4DESC5", 33},
-    {"4DESC6", 33},    {"4DESC7", 33},    {"4DESC8", 33},    {"4DESC9", 33},    {"4DESC10", 33},
-    {"4DESC11", 33},   {"4DESC12", 33},   {"4PART1", 10},    {"4PART2", 10},    {"4PART3", 10},
-    {"4PART4", 10},    {"4PART5", 10},    {"4PART6", 10},    {"4PART7", 10},    {"4PART8", 10},
-    {"4PART9", 10},    {"4PART10", 10},   {"4PART11", 10},   {"4PART12", 10},
-};
-constexpr NumberFieldLayout kStandaloneNumbers[] = {
-    {"4QTY1", NumberFormat::Int5},      {"4QTY2", NumberFormat::Int5},
-    {"4QTY3", NumberFormat::Int5},      {"4QTY4", NumberFormat::Int5},
-    {"4QTY5", NumberFormat::Int5},      {"4QTY6", NumberFormat::Int5},
-    {"4QTY7", NumberFormat::Int5},      {"4QTY8", NumberFormat::Int5},
-    {"4QTY9", NumberFormat::Int5},      {"4QTY10", NumberFormat::Int5},
-    {"4QTY11", NumberFormat::Int5},     {"4QTY12", NumberFormat::Int5},
-    {"4UPD1", NumberFormat::Int5},      {"4UPD2", NumberFormat::Int5},
-    {"4UPD3", NumberFormat::Int5},      {"4UPD4", NumberFormat::Int5},
-    {"4UPD5", NumberFormat::Int5},      {"4UPD6", NumberFormat::Int5},
-    {"4UPD7", NumberFormat::Int5},      {"4UPD8", NumberFormat::Int5},
-    {"4UPD9", NumberFormat::Int5},      {"4UPD10", NumberFormat::Int5},
-    {"4UPD11", NumberFormat::Int5},     {"4UPD12", NumberFormat::Int5},
-    {"4UPC1", NumberFormat::ZeroInt2},  {"4UPC2", NumberFormat::ZeroInt2},
-    {"4UPC3", NumberFormat::ZeroInt2},  {"4UPC4", NumberFormat::ZeroInt2},
-    {"4UPC5", NumberFormat::ZeroInt2},  {"4UPC6", NumberFormat::ZeroInt2},
-    {"4UPC7", NumberFormat::ZeroInt2},  {"4UPC8", NumberFormat::ZeroInt2},
-    {"4UPC9", NumberFormat::ZeroInt2},  {"4UPC10", NumberFormat::ZeroInt2},
-    {"4UPC11", NumberFormat::ZeroInt2}, {"4UPC12", NumberFormat::ZeroInt2},
-    {"4HRS", NumberFormat::Int5},       {"4LABD", NumberFormat::Int5},
-    {"4LABC", NumberFormat::ZeroInt2},  {"4STAX", NumberFormat::Int5},
-    {"4PAIDD", NumberFormat::Long5},    {"4PAIDC", NumberFormat::ZeroInt2},
-    {"NUMBER", NumberFormat::Long5},
-};
-
-struct FormatRow {
-    NumberFormat format;
-    int digits;     // the printf field width
-    bool zeroFill;  // "%02d" rather than "%2d"
-};
-
-constexpr FormatRow kFormats[] = {
-    {NumberFormat::Int5, 5, false},    {NumberFormat::Long5, 5, false},
-    {NumberFormat::Long6, 6, false},   {NumberFormat::Long4, 4, false},
-    {NumberFormat::Int4, 4, false},    {NumberFormat::Int2, 2, false},
-    {NumberFormat::ZeroInt2, 2, true},
-};
-constexpr int kLineEnd = 2;
-
-const FormatRow& RowOf(NumberFormat format) {
-    for (const FormatRow& row : kFormats)
-        if (row.format == format) return row;
-    return kFormats[0];
+// The record length is the sum of the fields: the tables and the lengths
+// cannot drift apart.
+constexpr int LayoutLength(const InvoiceLayout& layout) {
+    int length = 0;
+    for (const TextFieldLayout& field : layout.text) length += field.width;
+    for (const NumberFieldLayout& field : layout.numbers) length += FieldWidth(field.format);
+    return length;
 }
+
+constexpr bool Named(const char* name, const char* expected) {
+    return std::string_view(name) == expected;
+}
+
+static_assert(LayoutLength(kServiceInvoiceLayout) == kServiceInvoiceLayout.recordLength);
+static_assert(LayoutLength(kStandaloneInvoiceLayout) == kStandaloneInvoiceLayout.recordLength);
+static_assert(std::size(kServiceText) == service::TextCount);
+static_assert(std::size(kServiceNumbers) == service::NumberCount);
+static_assert(std::size(kStandaloneText) == standalone::TextCount);
+static_assert(std::size(kStandaloneNumbers) == standalone::NumberCount);
+static_assert(Named(kServiceText[service::Item(7)].name, "ITEM7"));
+static_assert(Named(kServiceText[service::Part(1)].name, "PART1"));
+static_assert(Named(kServiceText[service::InvDate].name, "INVDATE"));
+static_assert(Named(kServiceNumbers[service::Cents(7)].name, "UNITPR7C"));
+static_assert(Named(kServiceNumbers[service::Hours].name, "HOURS"));
+static_assert(Named(kServiceNumbers[service::PaidC].name, "PAIDC"));
+static_assert(Named(kStandaloneText[standalone::PoNum].name, "4PONUM"));
+static_assert(Named(kStandaloneText[standalone::Desc(12)].name, "4DESC12"));
+static_assert(Named(kStandaloneText[standalone::Part(12)].name, "4PART12"));
+static_assert(Named(kStandaloneNumbers[standalone::Cents(12)].name, "4UPC12"));
+static_assert(Named(kStandaloneNumbers[standalone::Hrs].name, "4HRS"));
+static_assert(Named(kStandaloneNumbers[standalone::PaidC].name, "4PAIDC"));
+static_assert(kServiceInvoiceLayout.recordLength <= kLongestInvoiceRecord);
+static_assert(kStandaloneInvoiceLayout.recordLength <= kLongestInvoiceRecord);
+static_assert(standalone::TextCount <= kMostInvoiceTextFields);
+static_assert(standalone::NumberCount <= kMostInvoiceNumberFields);
 
 }  // namespace
 
-const InvoiceLayout kServiceInvoiceLayout = {"inv.dat", 60000, 1353, kServiceText, kServiceNumbers};
-const InvoiceLayout kStandaloneInvoiceLayout = {"40000.dat", 40000, 1293, kStandaloneText,
-                                                kStandaloneNumbers};
-
-int FieldWidth(NumberFormat format) {
-    return RowOf(format).digits + kLineEnd;
-}
-
-int DigitLimit(NumberFormat format) {
-    return RowOf(format).digits;
-}
-
 int FormatNumber(NumberFormat format, std::int32_t value, char* out) {
-    const FormatRow& row = RowOf(format);
+    // "%02d" pads with a zero, every other format with blanks.
+    const bool zeroFill = format == NumberFormat::ZeroInt2;
     char text[24];
-    const int length = std::snprintf(text, sizeof text, row.zeroFill ? "%0*ld\r\n" : "%*ld\r\n",
-                                     row.digits, static_cast<long>(value));
-    if (length != row.digits + kLineEnd) return 0;
+    const int length = std::snprintf(text, sizeof text, zeroFill ? "%0*ld\r\n" : "%*ld\r\n",
+                                     DigitLimit(format), static_cast<long>(value));
+    if (length != FieldWidth(format)) return 0;
     std::memcpy(out, text, static_cast<std::size_t>(length));
     return length;
 }
 
 bool FormatInvoiceRecord(const InvoiceLayout& layout, std::span<const std::string_view> text,
-                         std::span<const std::int32_t> numbers, char* out) {
-    char record[1400];
+                         std::span<const std::int32_t> numbers, char* out, int* refused) {
+    char record[kLongestInvoiceRecord];
     int at = 0;
     for (std::size_t i = 0; i < layout.text.size(); ++i) {
         const int width = layout.text[i].width;
@@ -130,14 +72,15 @@ bool FormatInvoiceRecord(const InvoiceLayout& layout, std::span<const std::strin
     }
     for (std::size_t i = 0; i < layout.numbers.size(); ++i) {
         const std::int32_t value = i < numbers.size() ? numbers[i] : 0;
-        char field[16];
-        const int width = FormatNumber(layout.numbers[i].format, value, field);
-        if (width == 0) return false;
-        std::memcpy(record + at, field, static_cast<std::size_t>(width));
+        const int width = FormatNumber(layout.numbers[i].format, value, record + at);
+        if (width == 0) {
+            if (refused != nullptr) *refused = static_cast<int>(i);
+            return false;
+        }
         at += width;
     }
     std::memcpy(out, record, static_cast<std::size_t>(layout.recordLength));
-    return at == layout.recordLength;
+    return true;
 }
 
 }  // namespace wrench::app

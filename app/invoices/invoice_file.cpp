@@ -1,0 +1,237 @@
+#include "app/invoices/invoice_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace wrench::app {
+
+namespace {
+
+// The last number stands in the last seven bytes: five digits and CR LF.
+constexpr int kLastNumberBytes = 7;
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now; false (errno set) when the close failed.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+void Say(FileProblem& problem, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Say(FileProblem& problem, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(problem.text, sizeof problem.text, format, arguments);
+    va_end(arguments);
+}
+
+int OpenForReading(const InvoiceLayout& layout, FileProblem& problem) {
+    const int fd = ::open(layout.fileName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+    return fd;
+}
+
+// Reads up to size bytes at offset; fewer only at the end of the file.
+// -1 (errno set) when the read failed.
+long ReadAt(int fd, char* out, std::size_t size, std::int64_t offset) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset) + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
+// The number in the last seven bytes: blanks, digits, then nothing but
+// white space. -1 when that is not what stands there.
+std::int64_t ParseLastNumber(const char* bytes, int size) {
+    int at = 0;
+    while (at < size && bytes[at] == ' ') ++at;
+    std::int64_t value = 0;
+    int digits = 0;
+    for (; at < size && bytes[at] >= '0' && bytes[at] <= '9'; ++at, ++digits)
+        value = value * 10 + (bytes[at] - '0');
+    if (digits == 0) return -1;
+    for (; at < size; ++at)
+        if (bytes[at] != '\r' && bytes[at] != '\n' && bytes[at] != ' ') return -1;
+    return value;
+}
+
+// The file's last number, base to 99999; false with the problem said.
+bool FindLastNumber(const InvoiceLayout& layout, int fd, std::int32_t& last, FileProblem& problem) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+        return false;
+    }
+    char tail[kLastNumberBytes];
+    long got = -1;
+    if (status.st_size >= kLastNumberBytes)
+        got = ReadAt(fd, tail, sizeof tail, status.st_size - kLastNumberBytes);
+    if (got < 0 && status.st_size >= kLastNumberBytes) {
+        Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+        return false;
+    }
+    const std::int64_t number =
+        got == kLastNumberBytes ? ParseLastNumber(tail, kLastNumberBytes) : -1;
+    if (!IsInvoiceNumber(layout, number)) {
+        Say(problem, "%s does not end in a %s number; nothing was written", layout.fileName,
+            layout.kind);
+        return false;
+    }
+    last = static_cast<std::int32_t>(number);
+    return true;
+}
+
+void SayNotANumber(const InvoiceLayout& layout, std::int64_t number, FileProblem& problem) {
+    Say(problem, "No %s %lld: the numbers run from %ld to %ld", layout.kind,
+        static_cast<long long>(number), static_cast<long>(layout.base),
+        static_cast<long>(kLastInvoiceNumber));
+}
+
+}  // namespace
+
+bool TakeNextInvoiceNumber(InvoiceRecord& record, FileProblem& problem) {
+    record.clear();
+    const InvoiceLayout& layout = record.layout();
+    Descriptor file(OpenForReading(layout, problem));
+    if (file.get() < 0) return false;
+    std::int32_t last = 0;
+    if (!FindLastNumber(layout, file.get(), last, problem)) return false;
+    if (last == kLastInvoiceNumber) {
+        Say(problem, "%s is full: %ld is the last %s number", layout.fileName,
+            static_cast<long>(kLastInvoiceNumber), layout.kind);
+        return false;
+    }
+    record.number = last + 1;
+    return true;
+}
+
+bool ReadInvoice(InvoiceRecord& record, std::int32_t number, FileProblem& problem) {
+    const InvoiceLayout& layout = record.layout();
+    if (!IsInvoiceNumber(layout, number)) {
+        SayNotANumber(layout, number, problem);
+        return false;
+    }
+    Descriptor file(OpenForReading(layout, problem));
+    if (file.get() < 0) return false;
+    char bytes[kLongestInvoiceRecord];
+    const long got = ReadAt(file.get(), bytes, static_cast<std::size_t>(layout.recordLength),
+                            RecordOffset(layout, number));
+    if (got < 0) {
+        Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+        return false;
+    }
+    record.number = number;
+    ParseInvoiceRecord(bytes, static_cast<std::size_t>(got), record);
+    return true;
+}
+
+bool WriteInvoice(const InvoiceRecord& record, FileProblem& problem) {
+    const InvoiceLayout& layout = record.layout();
+    if (!IsInvoiceNumber(layout, record.number)) {
+        Say(problem, "Not saved: %ld is not a %s number (%ld to %ld)",
+            static_cast<long>(record.number), layout.kind, static_cast<long>(layout.base),
+            static_cast<long>(kLastInvoiceNumber));
+        return false;
+    }
+    char bytes[kLongestInvoiceRecord];
+    int refused = 0;
+    if (!FormatRecordBytes(record, bytes, &refused)) {
+        Say(problem, "Not saved: %s %ld does not fit its field in %s", layout.numbers[refused].name,
+            static_cast<long>(refused < record.valueCount() ? record.value(refused)
+                                                            : record.number),
+            layout.fileName);
+        return false;
+    }
+    // The file must exist: a missing one is an installation fault, not a new file.
+    Descriptor file(::open(layout.fileName, O_RDWR | O_CLOEXEC));
+    if (file.get() < 0) {
+        Say(problem, "Not saved: %s: %s", layout.fileName, std::strerror(errno));
+        return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(layout.recordLength);
+    ssize_t written;
+    do {
+        written = ::pwrite(file.get(), bytes, size,
+                           static_cast<off_t>(RecordOffset(layout, record.number)));
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) {
+        Say(problem, "Not saved: %s: %s", layout.fileName, std::strerror(errno));
+        return false;
+    }
+    if (static_cast<std::size_t>(written) != size) {
+        Say(problem, "Not saved: %s took only %ld of the record's %d bytes", layout.fileName,
+            static_cast<long>(written), layout.recordLength);
+        return false;
+    }
+    if (::fsync(file.get()) != 0 || !file.close()) {
+        Say(problem, "Not saved: %s: %s", layout.fileName, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+InvoiceScan::~InvoiceScan() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool InvoiceScan::open(FileProblem& problem) {
+    fd_ = OpenForReading(layout_, problem);
+    if (fd_ < 0) return false;
+    if (!FindLastNumber(layout_, fd_, last_, problem)) return false;
+    next_ = layout_.base + 1;
+    bufferFirst_ = next_;
+    bufferRecords_ = 0;
+    return true;
+}
+
+bool InvoiceScan::fill(FileProblem& problem) {
+    bufferFirst_ = next_;
+    const std::int32_t left = last_ - next_ + 1;
+    bufferRecords_ = left < kBufferedRecords ? static_cast<int>(left) : kBufferedRecords;
+    const std::size_t want = static_cast<std::size_t>(bufferRecords_) * layout_.recordLength;
+    const long got = ReadAt(fd_, buffer_, want, RecordOffset(layout_, bufferFirst_));
+    if (got < 0) {
+        Say(problem, "%s cannot be read: %s", layout_.fileName, std::strerror(errno));
+        return false;
+    }
+    bufferBytes_ = static_cast<std::size_t>(got);
+    return true;
+}
+
+bool InvoiceScan::next(InvoiceFields& fields, std::int32_t& number, FileProblem& problem) {
+    if (fd_ < 0 || next_ > last_) return false;
+    if (next_ >= bufferFirst_ + bufferRecords_ && !fill(problem)) return false;
+    const std::size_t length = static_cast<std::size_t>(layout_.recordLength);
+    const std::size_t start = static_cast<std::size_t>(next_ - bufferFirst_) * length;
+    const std::size_t available =
+        start >= bufferBytes_ ? 0 : (bufferBytes_ - start < length ? bufferBytes_ - start : length);
+    number = next_++;
+    ReadInvoiceFields(layout_, buffer_ + start, available, fields);
+    return true;
+}
+
+}  // namespace wrench::app

@@ -1,0 +1,72 @@
+// The one module that reads and writes the invoice files, inv.dat and
+// 40000.dat: take the next number, read an invoice, write it, and the scan
+// of the reports. Each operation opens its file, does its work and closes
+// it; nothing else computes an offset into these files. A step that cannot
+// be done says why in a FileProblem, for row 25, and writes nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/invoices/invoice_record.h"
+
+namespace wrench::app {
+
+struct FileProblem {
+    char text[81] = {};
+};
+
+// Clears record and gives it the number after the file's last one. Refused
+// when the file cannot be read, when its last seven bytes are not one of
+// its numbers, or when it is full (its last number 99999).
+bool TakeNextInvoiceNumber(InvoiceRecord& record, FileProblem& problem);
+
+// Clears record, sets its number and fills it from that record of the file;
+// a record past the end of the file reads as a cleared one. Refused, with
+// nothing read and the record and its number untouched, for a number
+// outside base to 99999, and when the file cannot be read.
+bool ReadInvoice(InvoiceRecord& record, std::int32_t number, FileProblem& problem);
+
+// Writes record at the place of its number in one positioned write of the
+// whole record, then flushes it to the disk. Refused, with nothing written,
+// for a number outside base to 99999, for a value that does not fit its
+// field, and when the file does not exist; a failed or short write or
+// flush is reported.
+bool WriteInvoice(const InvoiceRecord& record, FileProblem& problem);
+
+// The report scan: the file's records from base + 1 up to its last number,
+// in number order, each read as ReadInvoice reads it, a buffer of records
+// at a time. The file stays open while the scan lives.
+class InvoiceScan {
+  public:
+    // The lifetime of the layout must exceed that of the scan.
+    explicit InvoiceScan(const InvoiceLayout& layout) : layout_(layout) {}
+    ~InvoiceScan();
+    InvoiceScan(const InvoiceScan&) = delete;
+    InvoiceScan& operator=(const InvoiceScan&) = delete;
+
+    // Opens the file and finds its last number; refused as
+    // TakeNextInvoiceNumber is, except that a full file scans.
+    bool open(FileProblem& problem);
+    std::int32_t last() const { return last_; }
+    // The next record's fields and its number; false after the last one,
+    // and when a read fails (problem says so then). The fields stand in the
+    // scan's buffer until the next call.
+    bool next(InvoiceFields& fields, std::int32_t& number, FileProblem& problem);
+
+  private:
+    static constexpr int kBufferedRecords = 48;
+
+    bool fill(FileProblem& problem);
+
+    const InvoiceLayout& layout_;
+    int fd_ = -1;
+    std::int32_t last_ = 0;
+    std::int32_t next_ = 0;         // the number next() gives
+    std::int32_t bufferFirst_ = 0;  // the number of the buffer's first record
+    int bufferRecords_ = 0;         // records the buffer stands for
+    std::size_t bufferBytes_ = 0;   // bytes the file gave for them
+    char buffer_[kBufferedRecords * kLongestInvoiceRecord];
+};
+
+}  // namespace wrench::app

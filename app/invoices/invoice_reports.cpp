@@ -1,0 +1,233 @@
+#include "app/invoices/invoice_reports.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "app/common/session.h"
+#include "app/invoices/invoice_amounts.h"
+#include "app/invoices/invoices.h"
+
+namespace wrench::app {
+
+namespace {
+
+// A report file opened for appending as a text stream: each "\n" goes out
+// as CR LF. Lines gather in a buffer and are appended a buffer at a time,
+// so the file ends the same as appending every line by itself. The lines
+// of invoices are put together here, as their formats would print them.
+class ReportFile {
+  public:
+    explicit ReportFile(const char* name) : name_(name) {}
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+
+    // A heading or the total line.
+    void put(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        char text[kLongestLine];
+        va_list arguments;
+        va_start(arguments, format);
+        const int length = std::vsnprintf(text, sizeof text, format, arguments);
+        va_end(arguments);
+        room();
+        if (length > 0) bytes(text, std::min(static_cast<std::size_t>(length), sizeof text - 1));
+    }
+
+    // Makes room for the longest line.
+    void room() {
+        if (used_ + 2 * kLongestLine > sizeof buffer_) flush();
+    }
+    void bytes(const char* text, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (text[i] == '\n') buffer_[used_++] = '\r';
+            buffer_[used_++] = text[i];
+        }
+    }
+    void literal(std::string_view text) { bytes(text.data(), text.size()); }
+    // A text field as "%s" prints it: up to its first NUL.
+    void field(const InvoiceFields::Text& text) {
+        int i = 0;
+        for (; i < text.length && text.at[i] != 0; ++i) {
+            if (text.at[i] == '\n') buffer_[used_++] = '\r';
+            buffer_[used_++] = text.at[i];
+        }
+        if (i == text.length && text.lineEnd) literal("\n");
+    }
+    void number(long value) {
+        char digits[24];
+        int n = 0;
+        const bool negative = value < 0;
+        unsigned long rest =
+            negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        do {
+            digits[n++] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (negative) digits[n++] = '-';
+        while (n > 0) buffer_[used_++] = digits[--n];
+    }
+    void amount(float value, int width) {
+        used_ += static_cast<std::size_t>(FormatAmount(value, width, buffer_ + used_));
+    }
+
+    // Appends what has gathered; false once any append failed (and nothing
+    // more is appended then).
+    bool flush() {
+        if (!failed_ && used_ > 0) failed_ = !append();
+        used_ = 0;
+        return !failed_;
+    }
+
+    const char* name() const { return name_; }
+    int error() const { return error_; }
+
+  private:
+    // A number, two dates, an amount and a name, each of which may double.
+    static constexpr std::size_t kLongestLine = 256;
+
+    // One append of the buffer; false with error_ set when it failed.
+    bool append() {
+        const int fd = ::open(name_, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            error_ = errno;
+            return false;
+        }
+        std::size_t written = 0;
+        while (written < used_) {
+            const ssize_t n = ::write(fd, buffer_ + written, used_ - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : ENOSPC;
+                break;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0 && error_ == 0) error_ = errno;
+        return error_ == 0;
+    }
+
+    const char* name_;
+    bool failed_ = false;
+    int error_ = 0;
+    std::size_t used_ = 0;
+    char buffer_[64 * 1024];
+};
+
+void Say(const ReportProblems& problems, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void Say(const ReportProblems& problems, const char* format, ...) {
+    if (problems.say == nullptr) return;
+    char text[81];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    problems.say(problems.context, text);
+}
+
+// The fields a report line takes, for either kind.
+struct ReportFields {
+    const InvoiceLayout& layout;
+    int status;
+    int completed;
+    int invoiced;
+    int paidOn;
+    int name;
+};
+constexpr ReportFields kReportKinds[] = {
+    {kStandaloneInvoiceLayout, standalone::Status, standalone::CompDate, standalone::InvDate,
+     standalone::PdDate, standalone::BillName},
+    {kServiceInvoiceLayout, service::Status, service::CompDate, service::InvDate, service::PdDate,
+     service::BillName},
+};
+
+// Lists one kind; its open balances add up in total. False when the scan
+// could not go on (said already).
+bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, float& total,
+              const ReportProblems& problems) {
+    InvoiceScan scan(kind.layout);
+    FileProblem problem;
+    if (!scan.open(problem)) {
+        Say(problems, "%s", problem.text);
+        return false;
+    }
+    InvoiceFields fields;
+    std::int32_t number = 0;
+    while (scan.next(fields, number, problem)) {
+        // Only a capital O is open; a blank, a new invoice's, counts as paid.
+        const InvoiceFields::Text status = fields.text(kind.status);
+        if (status.length > 0 && status.at[0] == 'O') {
+            const float balance = ComputeAmounts(kind.layout, fields.values).balance;
+            // "%ld   %s  %s      %8.2f   %s\n"
+            open.room();
+            open.number(number);
+            open.literal("   ");
+            open.field(fields.text(kind.completed));
+            open.literal("  ");
+            open.field(fields.text(kind.invoiced));
+            open.literal("      ");
+            open.amount(balance, 8);
+            open.literal("   ");
+            open.field(fields.text(kind.name));
+            open.literal("\n");
+            total = static_cast<float>(static_cast<double>(balance) + total);
+        } else {
+            // "%ld   %s  %s  %s   %s\n"
+            paid.room();
+            paid.number(number);
+            paid.literal("   ");
+            paid.field(fields.text(kind.completed));
+            paid.literal("  ");
+            paid.field(fields.text(kind.invoiced));
+            paid.literal("  ");
+            paid.field(fields.text(kind.paidOn));
+            paid.literal("   ");
+            paid.field(fields.text(kind.name));
+            paid.literal("\n");
+        }
+    }
+    if (problem.text[0] != 0) {
+        Say(problems, "%s", problem.text);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void WriteInvoiceReports(const ReportProblems& problems) {
+    // Both open totals start at 0 in every build.
+    float totals[std::size(kReportKinds)] = {};
+    ReportFile open(kOpenInvoicesReport);
+    ReportFile paid(kPaidInvoicesReport);
+    open.put("\n\t\t\tReport of Open Invoices\n\n");
+    open.put("Inv No  Compl Dt  Invce Dt    Balance Due  Customer Name\n");
+    open.put("------  --------  --------    -----------  -------------\n");
+    paid.put("\n\t\t\tReport of Paid Invoices\n\n");
+    paid.put("Inv No  Compl Dt  Invce Dt  Date Pd   Customer Name\n");
+    paid.put("------  --------  --------  --------  -------------\n");
+    for (std::size_t i = 0; i < std::size(kReportKinds); ++i)
+        ListKind(kReportKinds[i], open, paid, totals[i], problems);
+    // The service total plus the stand-alone total, in double precision.
+    open.put("\n\tTotal Accounts Receivable =  $%11.2f\n\n\n",
+             static_cast<double>(totals[1]) + static_cast<double>(totals[0]));
+    for (ReportFile* file : {&open, &paid}) {
+        if (!file->flush())
+            Say(problems, "%s cannot be written: %s", file->name(), std::strerror(file->error()));
+    }
+}
+
+void BuildInvoiceReports(Session& session) {
+    session.runCommandLine("del *.inv");
+    WriteInvoiceReports(
+        {[](void* context, const char* text) { static_cast<Session*>(context)->showProblem(text); },
+         &session});
+}
+
+}  // namespace wrench::app

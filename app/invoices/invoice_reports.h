@@ -1,0 +1,26 @@
+// The invoice reports: open.inv, the open invoices of both kinds with their
+// balances and the total accounts receivable, and paid.inv, the others with
+// the date paid. Both are rebuilt from 40000.dat and inv.dat, stand-alone
+// invoices first, each kind in number order, base records left out.
+#pragma once
+
+#include "app/invoices/invoice_file.h"
+
+namespace wrench::app {
+
+class Session;
+
+inline constexpr const char* kOpenInvoicesReport = "open.inv";
+inline constexpr const char* kPaidInvoicesReport = "paid.inv";
+
+// Appends the two reports to open.inv and paid.inv (the caller has removed
+// the old ones), stopping at the first file that cannot be written. Each
+// problem met is said through problems (a data file that cannot be scanned
+// leaves its kind out; the rest is built).
+struct ReportProblems {
+    void (*say)(void* context, const char* text) = nullptr;
+    void* context = nullptr;
+};
+void WriteInvoiceReports(const ReportProblems& problems);
+
+}  // namespace wrench::app
