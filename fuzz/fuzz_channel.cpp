@@ -119,10 +119,11 @@ void Check(bool condition, const char* what) {
     std::abort();
 }
 
-void RunRequest(runtime::FormRuntime& runtime, const std::uint8_t* request, std::size_t length) {
+// Through the one entry point, to the runtime bound to it.
+void RunRequest(const std::uint8_t* request, std::size_t length) {
     // The buffer is exactly as long as the request: no hidden slack.
     std::vector<std::uint8_t> buffer(request, request + length);
-    runtime.execute(buffer.data(), buffer.size());
+    runtime::ExecuteCommand(buffer.data(), buffer.size());
 }
 
 }  // namespace
@@ -142,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Ctrl-Break while the system checks for it ends the program.
     interrupts.setDefaultBreakAction([] { throw InputEnded{}; });
     runtime::FormRuntime runtime(headless.platform());
+    runtime::BindFormRuntime(&runtime);
 
     std::size_t start = 0;
     while (start <= size) {
@@ -155,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         try {
-            RunRequest(runtime, segment, length);
+            RunRequest(segment, length);
         } catch (const InputEnded&) {
             // The command was cut off where it stood; nothing of it is checked.
             interrupts.setCriticalErrorHandler(nullptr);
@@ -166,5 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "an interrupt handler was left installed");
         Check(runtime.variables().wellFormed(), "the variable table is not well-formed");
     }
+    runtime::BindFormRuntime(nullptr);
     return 0;
 }

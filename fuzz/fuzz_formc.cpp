@@ -5,12 +5,15 @@
 // As a source that builds: the form passes the runtime's check; dump, show
 // and decompile take it; its decompiled source builds to the same bytes; a
 // library of it (alone, and followed by another member) is taken by the
-// library dump, finds it, and shows it as the form file shows.
+// library dump, finds it, and shows it as the form file shows; a library of
+// it under a name taken from the source's first line is refused or finds it.
 //
 // As bytes: dump, show and decompile either take them or refuse them with a
 // FormError; a form built from a decompiled source comes back, byte for
-// byte, from its own decompiled source. Bytes that begin as a library are dumped as one, and the
-// members named in their directory are dumped and shown.
+// byte, from its own decompiled source. Bytes that begin as a library are
+// dumped as one, and the members named in their directory are dumped and
+// shown.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +73,23 @@ void CheckLibraryOf(const Bytes& form) {
     Require(formc::ShowForm(member, true) == shown);
 }
 
+// A library of the form under a name from the input (its first line): a
+// name that cannot be a member's is refused, any other finds the form.
+void CheckMemberName(const Bytes& form, std::string_view text) {
+    std::string path(text.substr(0, std::min(text.find('\n'), std::size_t{16})));
+    Bytes library;
+    try {
+        library = formc::BuildLibrary({{path, form}});
+    } catch (const std::runtime_error&) {
+        return;
+    }
+    for (char& c : path) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    Bytes member;
+    Require(formc::FindLibraryMember(library, path, member) && member == form);
+}
+
 void CheckBuilt(const Bytes& form) {
     Require(runtime::CheckForm(form.data(), static_cast<long>(form.size()), false).ok());
     formc::DumpForm(form, "FUZZ.AID");
@@ -87,12 +107,14 @@ void CheckSource(std::string_view text) {
         return;
     }
     CheckBuilt(form);
+    CheckMemberName(form, text);
 }
 
 // A form the runtime takes decompiles; where its source builds (formc
-// decompile refuses, as it must, a form that holds what a source cannot
-// say, such as a height of 0), the form built is one whose decompiled
-// source builds it again, byte for byte.
+// decompile refuses, as it must, a form that holds what a source cannot say:
+// a height of 0, a limit word that does not apply, a blank inside a field
+// name), the form built is one whose decompiled source builds it again, byte
+// for byte.
 void CheckDecompile(const Bytes& bytes) {
     std::string source;
     try {

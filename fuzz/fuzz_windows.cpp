@@ -1,14 +1,14 @@
 // Random sequences of the window and menu commands ("OPEN", "CLOS", "USE",
 // "MERG", "SAVE", "REST", "MENU", "XMEN", "ZMEN", "YMEN", "OMEN", "IMEN",
-// "VERT" and "VERT,N") with random keys, random disk faults and save files
-// changed behind the runtime's back, in a scratch directory of forms.
-// Nothing may crash; after every command the window stack, its save files
-// and the variable table must agree (the variable table alone once a save
-// file was changed, until "USE" starts afresh), no interrupt handler may be
-// left installed, and the directory may hold nothing but the forms and the
-// save files "WIN-A.$HS" to "WIN-Y.$HS"; a "CLOS" that needs a save file
-// that was cut short or removed must drop every level; after each sequence
-// no file stays open.
+// "VERT", "VERT,N", "LIBR" and "MEMO") with random keys, random disk faults
+// and save files changed behind the runtime's back, in a scratch directory
+// of forms. Nothing may crash; after every command the window stack, its
+// save files and the variable table must agree (the variable table alone
+// once a save file was changed, until "USE" starts afresh), no interrupt
+// handler may be left installed, and the directory may hold nothing but the
+// forms and the save files "WIN-A.$HS" to "WIN-Y.$HS"; a "CLOS" that needs a
+// save file that was cut short or removed must drop every level; after each
+// sequence no file stays open but a library forgotten under a fault.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -221,6 +221,9 @@ int LowestFreeDescriptor() {
     return fd;
 }
 
+// Room for the whole of FORMS.LBR, for "MEMO".
+std::uint8_t g_memory[4096];
+
 // ---- the commands ---------------------------------------------------------
 
 class Bytes {
@@ -274,9 +277,11 @@ void TypeKeys(Bytes& in, QueueKeyboard& keyboard) {
     }
 }
 
-constexpr platform::FileOp kFaultOps[] = {platform::FileOp::Open, platform::FileOp::Create,
-                                          platform::FileOp::Read, platform::FileOp::Write,
-                                          platform::FileOp::Remove};
+// A failed close keeps its descriptor in the fault seam, so closing is
+// never made to fail here.
+constexpr platform::FileOp kFaultOps[] = {platform::FileOp::Open,   platform::FileOp::Create,
+                                          platform::FileOp::Read,   platform::FileOp::Write,
+                                          platform::FileOp::Remove, platform::FileOp::Seek};
 constexpr int kFaultErrors[] = {ENOENT, EMFILE, EIO, ENOMEDIUM, EACCES};
 
 void ArmFault(Bytes& in, OneFault& fault) {
@@ -367,7 +372,7 @@ void TamperWithSaveFile(Bytes& in, const runtime::WindowStack& windows, Tamperin
 // keys or changed a save file.
 std::string NextCommand(Bytes& in, QueueKeyboard& keyboard, OneFault& fault,
                         const runtime::WindowStack& windows, Tampering& tampering) {
-    switch (in.next() % 18) {
+    switch (in.next() % 20) {
         case 0:
         case 1:
             return "OPEN," + FormArguments(in);
@@ -402,8 +407,14 @@ std::string NextCommand(Bytes& in, QueueKeyboard& keyboard, OneFault& fault,
             return {};
         case 16:
             return (in.next() & 1) != 0 ? "VERT" : "VERT,N";
-        default:
+        case 18:
+            return (in.next() & 1) != 0 ? "LIBR,FORMS.LBR,RC" : "LIBR";
+        case 19:
+            return (in.next() & 1) != 0 ? "MEMO,FORMS.LBR,RC" : "MEMO,NONE.LBR,RC";
+        case 17:
             TamperWithSaveFile(in, windows, tampering);
+            return {};
+        default:
             return {};
     }
 }
@@ -454,8 +465,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         OneFault fault;
         runtime::FormRuntime runtime({console, keyboard, sound, files, interrupts});
         Bytes in(data, size);
+        runtime.library().reserveMemory(g_memory, sizeof g_memory);
         if ((in.next() & 1) != 0) Send(runtime, "LIBR,FORMS.LBR");
-        const int libraryHandle = runtime.library().fileHandle();
+        std::set<int> libraryHandles;
+        if (runtime.library().fileOpen()) libraryHandles.insert(runtime.library().fileHandle());
         files.setFaultPlan(&fault);
         Tampering tampering;
         for (int n = 0; n < kMaxCommands && in.more(); ++n) {
@@ -474,14 +487,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        tampering.unreadable.end());
             tampering.written.erase(tampering.written.upper_bound(levels), tampering.written.end());
             CheckAfterCommand(runtime, files, interrupts, fault, tampering.changed);
+            if (runtime.library().fileOpen()) libraryHandles.insert(runtime.library().fileHandle());
         }
         files.setFaultPlan(nullptr);
         Send(runtime, "LIBR");
         if (runtime.library().fileOpen()) Fail("the library stays open");
         // A library whose check failed under a fault is forgotten without
-        // being closed (its handle might be someone else's by then): that one
-        // handle is not the windows' to account for.
-        if (libraryHandle >= 0 && fcntl(libraryHandle, F_GETFD) != -1) close(libraryHandle);
+        // being closed (its handle might be someone else's by then): those
+        // handles are not the windows' to account for.
+        for (int handle : libraryHandles) {
+            if (fcntl(handle, F_GETFD) != -1) close(handle);
+        }
     }
     if (LowestFreeDescriptor() != freeBefore) Fail("a file was left open");
     if (fchdir(g_home) != 0) Fail("cannot go back to the starting directory");

@@ -27,17 +27,18 @@ profiles="$PWD/$build/profiles"
 rm -rf "$profiles" && mkdir -p "$profiles"
 sources=("$PWD/runtime" "$PWD/platform" "$PWD/tools")
 
-# The TOTAL row of llvm-cov's report: lines, missed lines, coverage.
-summary() {
+# The TOTAL row of llvm-cov's report: lines and missed lines. Its warnings
+# (the fuzz entry points differ from target to target) go to a log.
+total() {
   llvm-cov-14 report "$@" -show-region-summary=false -show-branch-summary=false \
-    -show-instantiation-summary=false "${sources[@]}" |
-    awk '/^TOTAL/ { printf "%6d lines %6d missed  %s\n", $5, $6, $7 }'
+    -show-instantiation-summary=false "${sources[@]}" 2>>"$profiles/llvm-cov.log" |
+    awk '/^TOTAL/ { print $5, $6 }'
 }
 
 # Line coverage split by the three folders.
 by_folder() {
   llvm-cov-14 report "$@" -show-region-summary=false -show-branch-summary=false \
-    -show-instantiation-summary=false "${sources[@]}" |
+    -show-instantiation-summary=false "${sources[@]}" 2>>"$profiles/llvm-cov.log" |
     awk -v root="$PWD/" '
       $1 ~ /\.(cpp|h)$/ {
         path = $1; sub("^" root, "", path); split(path, part, "/")
@@ -45,12 +46,13 @@ by_folder() {
       }
       END {
         for (f in lines)
-          printf "  %-9s %6d lines %6d missed  %.2f%%\n", f "/", lines[f], missed[f],
+          printf "  %-9s %5d of %5d lines  %6.2f%%\n", f "/", lines[f] - missed[f], lines[f],
                  100 * (lines[f] - missed[f]) / lines[f]
       }' | sort
 }
 
 objects=()
+results=()
 for name in "${names[@]}"; do
   binary="$PWD/$build/bin/fuzz_$name"
   work="$PWD/$build/work-fuzz_$name"
@@ -64,12 +66,21 @@ for name in "${names[@]}"; do
     "$binary" -runs=0 -timeout=30 "${inputs[@]}" >"$work/run.log" 2>&1) ||
     echo "fuzz_$name: the run over the corpus stopped early (see $work/run.log)"
   llvm-profdata-14 merge -sparse "$profiles/$name"-*.profraw -o "$profiles/$name.profdata"
-  printf '%-8s ' "$name"
-  summary "$binary" -instr-profile="$profiles/$name.profdata"
+  results+=("$name $(total "$binary" -instr-profile="$profiles/$name.profdata")")
   objects+=(-object "$binary")
 done
 
 llvm-profdata-14 merge -sparse "$profiles"/*.profdata -o "$profiles/all.profdata"
-printf '%-8s ' "all"
-summary "${objects[@]:1}" -instr-profile="$profiles/all.profdata"
+read -r all_lines all_missed < <(total "${objects[@]:1}" -instr-profile="$profiles/all.profdata")
+
+echo "line coverage of runtime/, platform/ and tools/ ($all_lines lines in all):"
+echo "target    covered  of its lines           of all"
+for result in "${results[@]}"; do
+  read -r name lines missed <<<"$result"
+  covered=$((lines - missed))
+  awk -v n="$name" -v c="$covered" -v l="$lines" -v a="$all_lines" \
+    'BEGIN { printf "%-8s %8d  %5d  %6.2f%%  %6.2f%%\n", n, c, l, 100 * c / l, 100 * c / a }'
+done
+awk -v c="$((all_lines - all_missed))" -v a="$all_lines" \
+  'BEGIN { printf "%-8s %8d  %5d  %6.2f%%\n", "all", c, a, 100 * c / a }'
 by_folder "${objects[@]:1}" -instr-profile="$profiles/all.profdata"
