@@ -131,18 +131,8 @@ void CheckDecompile(const Bytes& bytes) {
     Require(formc::CompileForm(formc::ReadFormSource(Decompiled(rebuilt))) == rebuilt);
 }
 
-// The dump of a type 3 form reads its image up to where the header says the
-// entries begin, even where the bytes end sooner. Until that is mended such
-// forms are not dumped here (seeds/formc/dump_of_truncated_type_3 shows it).
-bool DumpReadsPastTheEnd(const Bytes& bytes) {
-    if (bytes.size() < 17) return false;
-    const runtime::FormHeader header = runtime::DecodeFormHeader(bytes.data());
-    return header.type == 3 &&
-           runtime::EntriesOffset(header.imageExtent) > static_cast<long>(bytes.size());
-}
-
 void CheckBytes(const Bytes& bytes) {
-    if (!DumpReadsPastTheEnd(bytes)) formc::DumpForm(bytes, "FUZZ.AID");
+    formc::DumpForm(bytes, "FUZZ.AID");
     try {
         formc::ShowForm(bytes, true);
     } catch (const formc::FormError&) {
