@@ -1,0 +1,21 @@
+// What the shop's command-line tools (wrench find, export, aging, check,
+// backup, restore) share: each is one entry taking its own arguments, with
+// the exit status the programs keep to (0 done, 1 findings where a tool
+// has them, 2 a usage or installation error with one line on stderr).
+#pragma once
+
+namespace wrench::app {
+
+// A tool's entry: argv[0] is its first argument (after "wrench TOOL").
+using ShopTool = int (*)(int argc, char** argv);
+
+}  // namespace wrench::app
+
+namespace wrench::app {
+
+// "wrench TOOL: MESSAGE (see wrench TOOL --help)" on stderr; returns 2.
+int ToolUsageError(const char* tool, const char* message);
+// "wrench TOOL: MESSAGE" on stderr; returns 2.
+int ToolFailure(const char* tool, const char* message);
+
+}  // namespace wrench::app
