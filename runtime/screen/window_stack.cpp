@@ -59,9 +59,12 @@ PushOutcome WriteSaveFile(platform::Files& files, const WindowFileName& name,
 
 // Reads the saved state of size bytes into the start of the space and
 // deletes its file; positionAt receives where its field position stands. A
-// file that is missing, short or not a saved state is left as it is.
+// file that is missing, short or not a saved state is left as it is. The
+// base level (holdsBase) stands at the start of the space, so its block must
+// say so: one that names another address would come back there once the
+// window over it closes, where "USE" no longer finds it.
 PopOutcome ReadSaveFile(platform::Files& files, const WindowFileName& name, std::uint8_t* state,
-                        int size, int& positionAt) {
+                        int size, bool holdsBase, int& positionAt) {
     const FileResult opened = files.openRead(name.text);
     if (opened.error == FileError::GaveUp) return PopOutcome::GaveUp;
     if (!opened.ok()) return PopOutcome::LevelsLost;
@@ -71,6 +74,7 @@ PopOutcome ReadSaveFile(platform::Files& files, const WindowFileName& name, std:
     if (!got.ok() || got.value != size) return PopOutcome::LevelsLost;
     const int length = SavedBlockLength(state, size);
     if (length < 0 || length + kSavedPositionLength > size) return PopOutcome::LevelsLost;
+    if (holdsBase && ReadWord(state) != 0) return PopOutcome::LevelsLost;
     files.remove(name.text);
     positionAt = length;
     return PopOutcome::Popped;
@@ -164,7 +168,7 @@ PopOutcome WindowStack::pop(WindowParts& parts, std::uint16_t& fieldPosition) {
     if (count < 2) return PopOutcome::Popped;
 
     const PopOutcome read = ReadSaveFile(parts.device.platform().files, WindowFileFor(count), bytes,
-                                         home, savedPositionAt_);
+                                         home, count == 2, savedPositionAt_);
     if (read != PopOutcome::Popped) {
         variables.moveBlock(0);
         dropLevels(variables);

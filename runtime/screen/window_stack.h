@@ -46,7 +46,8 @@ enum class PopOutcome : std::uint8_t {
     NoWindow,  // nothing changed
     Popped,
     // The level below came back from memory, but the save file of the one
-    // under it could not be read: the deeper levels are dropped, as by "USE".
+    // under it could not be read or does not hold a level that checks out:
+    // the deeper levels are dropped, as by "USE".
     LevelsLost,
     GaveUp,  // the same, after a disk error given up while the file was read
 };

@@ -558,6 +558,34 @@ TEST_F(Windows, ACloseThatCannotReadTheLevelBelowKeepsTheOneAboveItAndDropsTheRe
     }
 }
 
+TEST_F(Windows, ABaseLevelSavedAsStandingElsewhereIsRefusedAndTheTableStaysSound) {
+    h.send("USE,BASE.AID");
+    open(1);
+    open(2);
+    Bytes saved = ReadFile(FileFor(2));
+    ASSERT_GE(saved.size(), 2U);
+    saved[0] = 8;  // its own address 8, the rest of the level as it was
+    WriteFile(FileFor(2), saved);
+    h.forget();
+    EXPECT_EQ(h.send("CLOS"), "00");
+
+    EXPECT_EQ(h.message(), "FILE NOT FOUND");
+    EXPECT_EQ(levels(), 0);
+    EXPECT_NE(h.field("W01"), nullptr) << "the level below the window is the base now";
+    EXPECT_EQ(h.field("BASE1"), nullptr);
+    EXPECT_EQ(h.variables().blockStart(), 0);
+    EXPECT_EQ(SaveFileLetters(), "A");
+    EXPECT_TRUE(consistent());
+    // Nothing left to close; a "USE" that fails before it empties the table
+    // keeps the base it finds at the start.
+    h.forget();
+    h.send("CLOS");
+    EXPECT_EQ(h.message(), "NO WINDOW OPEN");
+    h.send("USE,NONE.AID");
+    EXPECT_TRUE(h.variables().wellFormed());
+    EXPECT_NE(h.field("W01"), nullptr);
+}
+
 TEST_F(Windows, ADriveNotReadyAtCloseIsRetriedAndTheLevelComesBackWhole) {
     h.send("USE,BASE.AID");
     open(1);
