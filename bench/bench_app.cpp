@@ -1,6 +1,7 @@
 // The application as a shop meets it: the whole process from start to the
 // main menu, and the memory of a long day of menu round trips.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,12 +66,16 @@ BENCHMARK(StartUpToTheMainMenuAsAWholeProcess)->Unit(benchmark::kMillisecond)->U
 
 constexpr int kLongDay = 1000;
 
+// Read with plain system calls into the stack: a stdio stream would itself
+// take heap pages between two readings.
 long ResidentKilobytes() {
+    char text[128] = {};
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
     long pages = 0, resident = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
+    if (got <= 0 || std::sscanf(text, "%ld %ld", &pages, &resident) != 2) return 0;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
@@ -107,6 +112,7 @@ void ResidentMemoryAfterMenuRoundTrips(benchmark::State& state) {
     app::Application application(session);
 
     session.send("LIBRARY,GRAPHICS.LBR");
+    ResidentKilobytes();  // its own first run touches pages the next reading would count
     long after10 = 0, after1000 = 0;
     for (auto _ : state) {
         headless.keyboard.start(10);

@@ -9,6 +9,7 @@
 #include "app/common/company.h"
 #include "app/common/question.h"
 #include "app/invoices/invoice_layout.h"
+#include "app/shell/application.h"
 #include "app/shell/installation.h"
 #include "tests/support/app_harness.h"
 #include "tests/unit/form_test_support.h"
@@ -232,6 +233,27 @@ TEST_F(CompanyStep, AFileThatCannotBeReadOpensTheFormBlankAndSaysSo) {
     app::RunCompanyStep(h.session);
     EXPECT_EQ(std::string(h.session.company()[app::kCompanyName]).substr(0, 4), "Shop");
     EXPECT_EQ(std::string(h.session.company()[app::kCompanyCity]), std::string(25, ' '));
+}
+
+}  // namespace
+}  // namespace wrench
+
+namespace wrench {
+namespace {
+
+// A main menu form with an item more than the program lists: choosing it
+// ends the program as "end" does.
+TEST(MenuTree, AChoiceTheMenuDoesNotListEndsTheProgram) {
+    testing::TemporaryDirectory directory;
+    testing::WriteFile("VELMAINW.AID",
+                       testing::Compile("form 1 size 20x6\npicture\n"
+                                        "¦1 New ¦\n¦2 View¦\n¦3 Edit¦\n¦4 Rep ¦\n¦5 End ¦\n"
+                                        "¦6 More¦\nend picture\n"));
+    testing::AppHarness h;
+    app::Application application(h.session);
+    h.keys("6");
+    application.runMenus();  // returns: the keys would have run out otherwise
+    EXPECT_EQ(h.session.reply().MenuChoice, 6);
 }
 
 }  // namespace
