@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ascii_case.h"
+
 namespace wrench::platform {
 
 namespace {
@@ -43,8 +45,7 @@ long OpenRegularFile(const char* name, int flags) {
 
 bool SameButForCase(const char* a, const char* b) {
     for (; *a != 0 && *b != 0; ++a, ++b) {
-        const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; };
-        if (fold(*a) != fold(*b)) return false;
+        if (AsciiUpper(*a) != AsciiUpper(*b)) return false;
     }
     return *a == *b;
 }
