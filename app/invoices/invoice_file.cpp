@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/common/record_journal.h"
+
 namespace wrench::app {
 
 namespace {
@@ -173,21 +175,26 @@ bool WriteInvoice(const InvoiceRecord& record, FileProblem& problem) {
         return false;
     }
     const std::size_t size = static_cast<std::size_t>(layout.recordLength);
-    ssize_t written;
-    do {
-        written = ::pwrite(file.get(), bytes, size,
-                           static_cast<off_t>(RecordOffset(layout, record.number)));
-    } while (written < 0 && errno == EINTR);
-    if (written < 0) {
-        Say(problem, "Not saved: %s: %s", layout.fileName, std::strerror(errno));
-        return false;
+    const RecordWriteResult result =
+        WriteRecordUnderJournal(file.get(), layout.fileName, bytes, size,
+                                static_cast<off_t>(RecordOffset(layout, record.number)));
+    switch (result.fault) {
+        case RecordWriteFault::None:
+            break;
+        case RecordWriteFault::Journal:
+            Say(problem, "Not saved: %s%s: %s", layout.fileName, kJournalSuffix,
+                std::strerror(result.error));
+            return false;
+        case RecordWriteFault::ShortWrite:
+            Say(problem, "Not saved: %s took only %ld of the record's %d bytes", layout.fileName,
+                result.written, layout.recordLength);
+            return false;
+        case RecordWriteFault::Write:
+        case RecordWriteFault::Sync:
+            Say(problem, "Not saved: %s: %s", layout.fileName, std::strerror(result.error));
+            return false;
     }
-    if (static_cast<std::size_t>(written) != size) {
-        Say(problem, "Not saved: %s took only %ld of the record's %d bytes", layout.fileName,
-            static_cast<long>(written), layout.recordLength);
-        return false;
-    }
-    if (::fsync(file.get()) != 0 || !file.close()) {
+    if (!file.close()) {
         Say(problem, "Not saved: %s: %s", layout.fileName, std::strerror(errno));
         return false;
     }

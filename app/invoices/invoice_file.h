@@ -28,7 +28,8 @@ bool TakeNextInvoiceNumber(InvoiceRecord& record, FileProblem& problem);
 bool ReadInvoice(InvoiceRecord& record, std::int32_t number, FileProblem& problem);
 
 // Writes record at the place of its number in one positioned write of the
-// whole record, then flushes it to the disk. Refused, with nothing written,
+// whole record under the undo journal (record_journal.h), then flushes it
+// to the disk; a write that failed is undone. Refused, with nothing written,
 // for a number outside base to 99999, for a value that does not fit its
 // field, and when the file does not exist; a failed or short write or
 // flush is reported.

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/common/installation_lock.h"
+#include "app/common/record_journal.h"
 #include "app/common/session.h"
 #include "app/shell/application.h"
 #include "app/shell/installation.h"
@@ -50,8 +52,12 @@ constexpr const char* kUsage =
     "  --headless       run without a terminal, keys from --keys FILE (keys-file\n"
     "                   syntax); --cells-out and --screen-out dump the screen.\n"
     "\n"
+    "Only one wrench runs on an installation at a time. A save a crash cut short\n"
+    "is undone at the next start, which says so.\n"
+    "\n"
     "Exit status: 0 when the program ended from its main menu, 2 for a usage or\n"
-    "installation error, 3 when a headless run ran out of keys.\n";
+    "installation error (the installation in use too), 3 when a headless run ran\n"
+    "out of keys.\n";
 
 struct Options {
     std::string directory = ".";
@@ -204,11 +210,28 @@ int main(int argc, char** argv) {
         Fail(options.directory + " is not an installation (" + missing +
              " missing); make one with: wrench init " + options.directory);
 
+    // One program per installation, for the whole run.
+    app::InstallationLock lock;
+    switch (lock.take(options.directory.c_str())) {
+        case app::InstallationLock::Outcome::Taken:
+            break;
+        case app::InstallationLock::Outcome::InUse:
+            Fail("the installation in " + options.directory +
+                 " is in use by another wrench; end that one first");
+        case app::InstallationLock::Outcome::Failed:
+            Fail(options.directory + "/" + app::kLockFile + " cannot be made or locked: " +
+                 std::strerror(errno) + "; wrench needs to write in its directory");
+    }
+
     std::string error;
     std::string keysText;
     if (options.headless) keysText = ReadKeys(options.keys);
     if (::chdir(options.directory.c_str()) != 0)
         Fail("cannot work in " + options.directory + ": " + std::strerror(errno));
+    // Saves a crash cut short are undone before anything is read.
+    app::JournalReport journals;
+    if (!app::RollBackJournals(".", journals))
+        Fail(std::string(journals.text) + "; wrench starts only once it can be");
 
     std::unique_ptr<platform::Printer> printer = platform::OpenPrinter(options.printer, error);
     if (printer == nullptr) Fail("printer " + options.printer + ": " + error);
@@ -230,6 +253,7 @@ int main(int argc, char** argv) {
     runtime::RuntimeSession runtime(run.backend->platform());
     app::Session session(run.backend->keyboard(), teletype, shell, *printer);
     spoolPdfs.reportTo([&session](const char* problem) { session.showProblem(problem); });
+    if (journals.undone > 0) session.showProblem(journals.text);
     app::Application application(session);
     application.run();
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "app/common/record_journal.h"
+
 namespace wrench::app {
 
 namespace {
@@ -24,6 +26,14 @@ bool Fail(WorkOrderProblem& problem, WorkOrderFault fault, int error = 0) {
     problem.fault = fault;
     problem.error = error;
     return false;
+}
+
+// What the file says of a write that failed under the journal.
+WorkOrderFault FaultOfWrite(RecordWriteFault fault) {
+    constexpr WorkOrderFault kFaults[] = {WorkOrderFault::None, WorkOrderFault::JournalFailed,
+                                          WorkOrderFault::WriteFailed, WorkOrderFault::ShortWrite,
+                                          WorkOrderFault::SyncFailed};
+    return kFaults[static_cast<int>(fault)];
 }
 
 // wo.dat open for one operation; closed when it goes.
@@ -138,6 +148,8 @@ constexpr ProblemText kProblemTexts[] = {
      "Work order %lld was not saved: only %ld of its 830 bytes were written"},
     {WorkOrderFault::SyncFailed, Detail::NumberAndReason,
      "Work order %lld may not have reached the disk: %s"},
+    {WorkOrderFault::JournalFailed, Detail::NumberAndReason,
+     "Work order %lld was not saved: its undo journal failed: %s"},
 };
 
 }  // namespace
@@ -201,16 +213,11 @@ bool WriteWorkOrder(const WorkOrder& order, WorkOrderProblem& problem) {
     if (!FormatWorkOrderRecord(order, record)) return Fail(problem, WorkOrderFault::NotSavable);
     OpenFile file;
     if (!file.open(O_RDWR, problem)) return false;
-    ssize_t written;
-    do {
-        written = ::pwrite(file.fd(), record, sizeof record, PositionOf(order.number));
-    } while (written < 0 && errno == EINTR);
-    if (written < 0) return Fail(problem, WorkOrderFault::WriteFailed, errno);
-    if (written != static_cast<ssize_t>(sizeof record)) {
-        problem.written = static_cast<long>(written);
-        return Fail(problem, WorkOrderFault::ShortWrite);
-    }
-    if (::fsync(file.fd()) != 0) return Fail(problem, WorkOrderFault::SyncFailed, errno);
+    const RecordWriteResult result = WriteRecordUnderJournal(
+        file.fd(), kWorkOrderFile, record, sizeof record, PositionOf(order.number));
+    problem.written = result.written;
+    if (result.fault != RecordWriteFault::None)
+        return Fail(problem, FaultOfWrite(result.fault), result.error);
     if (!file.close()) return Fail(problem, WorkOrderFault::SyncFailed, errno);
     return true;
 }

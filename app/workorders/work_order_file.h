@@ -14,16 +14,17 @@ namespace wrench::app {
 
 enum class WorkOrderFault : unsigned char {
     None,
-    CannotOpen,    // missing, unreadable or not writable (error)
-    NotAFile,      // wo.dat is a folder or a device
-    NoLastNumber,  // the last five bytes are not a work-order number
-    Full,          // the last work order is 99999
-    NotANumber,    // a number outside 10000..99999 was asked for (number)
-    NotSavable,    // the work order's number is outside 10000..99999 (number)
-    ReadFailed,    // (error)
-    WriteFailed,   // (error)
-    ShortWrite,    // only some of the record's bytes went out (written)
-    SyncFailed,    // the record may not be on the disk (error)
+    CannotOpen,     // missing, unreadable or not writable (error)
+    NotAFile,       // wo.dat is a folder or a device
+    NoLastNumber,   // the last five bytes are not a work-order number
+    Full,           // the last work order is 99999
+    NotANumber,     // a number outside 10000..99999 was asked for (number)
+    NotSavable,     // the work order's number is outside 10000..99999 (number)
+    ReadFailed,     // (error)
+    WriteFailed,    // (error)
+    ShortWrite,     // only some of the record's bytes went out (written)
+    SyncFailed,     // the record may not be on the disk (error)
+    JournalFailed,  // wo.dat-journal could not be written or removed (error)
 };
 
 // What went wrong, for the message on row 25.
@@ -58,9 +59,10 @@ bool TakeNextWorkOrderNumber(WorkOrder& order, WorkOrderProblem& problem);
 bool ReadWorkOrder(std::int32_t number, WorkOrder& order, WorkOrderProblem& problem);
 
 // Writes the order's 830 bytes at its number's position with one positioned
-// write, then syncs. The file must exist; a record past its end extends it,
-// leaving the bytes between as the file system supplies them. True only when
-// every byte went out and reached the disk.
+// write under the undo journal (record_journal.h), then syncs. The file must
+// exist; a record past its end extends it, leaving the bytes between as the
+// file system supplies them. True only when every byte went out and reached
+// the disk; a write that failed is undone.
 bool WriteWorkOrder(const WorkOrder& order, WorkOrderProblem& problem);
 
 // NAME to TECH of one record as ReadWorkOrder reads them; a field past the

@@ -1,0 +1,369 @@
+#include "app/common/record_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/common/record_journal_seam.h"
+
+namespace wrench::app {
+
+namespace {
+
+JournalStepHook g_hook = nullptr;
+void* g_hookContext = nullptr;
+
+void Boundary(JournalBoundary boundary, int fd, const char* bytes = nullptr, std::size_t size = 0,
+              off_t offset = 0) {
+    if (g_hook != nullptr) g_hook(g_hookContext, {boundary, fd, bytes, size, offset});
+}
+
+// The journal: magic, the record's offset, the file's old length, the size
+// of the new record, the count of old bytes kept, the old bytes, then the
+// checksum of all before it. Numbers little-endian, whatever the machine.
+constexpr char kMagic[8] = {'W', 'R', 'E', 'N', 'C', 'H', 'J', '1'};
+constexpr std::size_t kHeaderBytes = sizeof kMagic + 8 + 8 + 4 + 4;
+constexpr std::size_t kChecksumBytes = 8;
+constexpr std::size_t kLongestJournal = kHeaderBytes + kLongestJournalledRecord + kChecksumBytes;
+
+struct Journal {
+    std::uint64_t offset = 0;
+    std::uint64_t oldLength = 0;
+    std::uint32_t recordSize = 0;
+    std::uint32_t kept = 0;
+    const char* bytes = nullptr;
+};
+
+// 64-bit FNV-1a: enough to tell a journal cut short or torn from a whole one.
+std::uint64_t Checksum(const char* bytes, std::size_t size) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= 0x100000001b3u;
+    }
+    return hash;
+}
+
+void Put(char*& at, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) *at++ = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+std::uint64_t Get(const char*& at, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(*at++)) << (8 * i);
+    return value;
+}
+
+std::size_t Encode(const Journal& journal, char* out) {
+    char* at = out;
+    std::memcpy(at, kMagic, sizeof kMagic);
+    at += sizeof kMagic;
+    Put(at, journal.offset, 8);
+    Put(at, journal.oldLength, 8);
+    Put(at, journal.recordSize, 4);
+    Put(at, journal.kept, 4);
+    std::memcpy(at, journal.bytes, journal.kept);
+    at += journal.kept;
+    Put(at, Checksum(out, static_cast<std::size_t>(at - out)), 8);
+    return static_cast<std::size_t>(at - out);
+}
+
+// False unless bytes are one whole journal whose checksum holds.
+bool Decode(const char* bytes, std::size_t size, Journal& journal) {
+    if (size < kHeaderBytes + kChecksumBytes || std::memcmp(bytes, kMagic, sizeof kMagic) != 0)
+        return false;
+    const char* at = bytes + sizeof kMagic;
+    journal.offset = Get(at, 8);
+    journal.oldLength = Get(at, 8);
+    journal.recordSize = static_cast<std::uint32_t>(Get(at, 4));
+    journal.kept = static_cast<std::uint32_t>(Get(at, 4));
+    if (journal.recordSize > kLongestJournalledRecord || journal.kept > journal.recordSize ||
+        size != kHeaderBytes + journal.kept + kChecksumBytes)
+        return false;
+    journal.bytes = at;
+    at += journal.kept;
+    const std::uint64_t stored = Get(at, 8);
+    return stored == Checksum(bytes, size - kChecksumBytes);
+}
+
+struct Paths {
+    char journal[4096];
+    char directory[4096];
+};
+
+bool MakePaths(const char* path, Paths& paths) {
+    const int n = std::snprintf(paths.journal, sizeof paths.journal, "%s%s", path, kJournalSuffix);
+    const char* slash = std::strrchr(path, '/');
+    int d = 0;
+    if (slash == nullptr)
+        d = std::snprintf(paths.directory, sizeof paths.directory, ".");
+    else if (slash == path)
+        d = std::snprintf(paths.directory, sizeof paths.directory, "/");
+    else
+        d = std::snprintf(paths.directory, sizeof paths.directory, "%.*s",
+                          static_cast<int>(slash - path), path);
+    if (n < 0 || d < 0 || static_cast<std::size_t>(n) >= sizeof paths.journal ||
+        static_cast<std::size_t>(d) >= sizeof paths.directory) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The whole of size bytes at offset; -1 (errno set) or the count written,
+// fewer only when the file would take no more.
+ssize_t WriteAt(int fd, const char* bytes, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && done == 0) return -1;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+ssize_t ReadAt(int fd, char* bytes, std::size_t size, off_t offset) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes + got, size - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+bool SyncDirectory(const char* directory) {
+    Descriptor fd(::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    Boundary(JournalBoundary::SyncDirectory, fd.get());
+    return ::fsync(fd.get()) == 0;
+}
+
+// Removes the journal and makes the removal last.
+bool RemoveJournal(const Paths& paths) {
+    Boundary(JournalBoundary::RemoveJournal, -1);
+    if (::unlink(paths.journal) != 0 && errno != ENOENT) return false;
+    return SyncDirectory(paths.directory);
+}
+
+// Gives the data file open in fd its old bytes and length back, flushed.
+bool Restore(int fd, const Journal& journal) {
+    const off_t offset = static_cast<off_t>(journal.offset);
+    Boundary(JournalBoundary::RestoreRecord, fd, journal.bytes, journal.kept, offset);
+    if (journal.kept > 0 &&
+        WriteAt(fd, journal.bytes, journal.kept, offset) != static_cast<ssize_t>(journal.kept)) {
+        if (errno == 0) errno = EIO;
+        return false;
+    }
+    if (journal.offset + journal.recordSize > journal.oldLength) {
+        Boundary(JournalBoundary::RestoreLength, fd, nullptr, 0,
+                 static_cast<off_t>(journal.oldLength));
+        if (::ftruncate(fd, static_cast<off_t>(journal.oldLength)) != 0) return false;
+    }
+    Boundary(JournalBoundary::SyncRestored, fd);
+    return ::fsync(fd) == 0;
+}
+
+RollBack RollBackWith(const char* path, const Paths& paths, int& error) {
+    error = 0;
+    Descriptor journalFile(::open(paths.journal, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (journalFile.get() < 0 && errno == ENOENT) return RollBack::Nothing;
+    if (journalFile.get() < 0) {
+        error = errno;
+        return RollBack::Failed;
+    }
+    // One byte more than the longest journal tells a longer file from it.
+    char bytes[kLongestJournal + 1];
+    const ssize_t got = ReadAt(journalFile.get(), bytes, sizeof bytes, 0);
+    if (got < 0) {
+        error = errno;
+        return RollBack::Failed;
+    }
+    Journal journal;
+    if (!Decode(bytes, static_cast<std::size_t>(got), journal)) {
+        if (RemoveJournal(paths)) return RollBack::Discarded;
+        error = errno;
+        return RollBack::Failed;
+    }
+    Descriptor data(::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (data.get() < 0 || ::fstat(data.get(), &status) != 0) {
+        error = errno;
+        return RollBack::Failed;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = EINVAL;
+        return RollBack::Failed;
+    }
+    errno = 0;
+    if (!Restore(data.get(), journal) || !RemoveJournal(paths)) {
+        error = errno != 0 ? errno : EIO;
+        return RollBack::Failed;
+    }
+    return RollBack::Undone;
+}
+
+// Writes the journal of a save and makes it last, directory entry and all.
+bool WriteJournal(const Paths& paths, const Journal& journal) {
+    char bytes[kLongestJournal];
+    const std::size_t size = Encode(journal, bytes);
+    Boundary(JournalBoundary::CreateJournal, -1);
+    Descriptor fd(::open(paths.journal, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd.get() < 0) return false;
+    Boundary(JournalBoundary::WriteJournal, fd.get(), bytes, size, 0);
+    const ssize_t written = WriteAt(fd.get(), bytes, size, 0);
+    if (written != static_cast<ssize_t>(size)) {
+        if (written >= 0) errno = ENOSPC;
+        return false;
+    }
+    Boundary(JournalBoundary::SyncJournal, fd.get());
+    if (::fsync(fd.get()) != 0) return false;
+    return SyncDirectory(paths.directory);
+}
+
+RecordWriteResult Failed(RecordWriteFault fault, int error, long written = 0) {
+    RecordWriteResult result;
+    result.fault = fault;
+    result.error = error;
+    result.written = written;
+    return result;
+}
+
+// A save without a journal, for what is not a regular file.
+RecordWriteResult WritePlain(int fd, const char* bytes, std::size_t size, off_t offset) {
+    const ssize_t written = WriteAt(fd, bytes, size, offset);
+    if (written < 0) return Failed(RecordWriteFault::Write, errno);
+    if (written != static_cast<ssize_t>(size))
+        return Failed(RecordWriteFault::ShortWrite, 0, static_cast<long>(written));
+    if (::fsync(fd) != 0) return Failed(RecordWriteFault::Sync, errno);
+    return {};
+}
+
+// A failed write or flush: the old record goes back now.
+RecordWriteResult Undo(RecordWriteResult result, const char* path, const Paths& paths) {
+    int error = 0;
+    result.undone = RollBackWith(path, paths, error) == RollBack::Undone;
+    return result;
+}
+
+}  // namespace
+
+void SetJournalStepHook(JournalStepHook hook, void* context) {
+    g_hook = hook;
+    g_hookContext = context;
+}
+
+RecordWriteResult WriteRecordUnderJournal(int fd, const char* path, const char* bytes,
+                                          std::size_t size, off_t offset) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return Failed(RecordWriteFault::Write, errno);
+    if (!S_ISREG(status.st_mode)) return WritePlain(fd, bytes, size, offset);
+    Paths paths;
+    if (size > kLongestJournalledRecord || offset < 0 || !MakePaths(path, paths))
+        return Failed(RecordWriteFault::Journal, size > kLongestJournalledRecord ? EINVAL : errno);
+    // A journal left by a save that failed and could not be undone goes first.
+    int error = 0;
+    if (RollBackWith(path, paths, error) == RollBack::Failed)
+        return Failed(RecordWriteFault::Journal, error);
+
+    char old[kLongestJournalledRecord];
+    const off_t within = status.st_size > offset ? status.st_size - offset : 0;
+    const std::size_t wanted =
+        within < static_cast<off_t>(size) ? static_cast<std::size_t>(within) : size;
+    if (ReadAt(fd, old, wanted, offset) != static_cast<ssize_t>(wanted))
+        return Failed(RecordWriteFault::Journal, errno != 0 ? errno : EIO);
+    const Journal journal{
+        static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(status.st_size),
+        static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(wanted), old};
+    if (!WriteJournal(paths, journal)) {
+        const int cause = errno;
+        ::unlink(paths.journal);
+        return Failed(RecordWriteFault::Journal, cause);
+    }
+
+    Boundary(JournalBoundary::WriteRecord, fd, bytes, size, offset);
+    const ssize_t written = WriteAt(fd, bytes, size, offset);
+    if (written < 0) return Undo(Failed(RecordWriteFault::Write, errno), path, paths);
+    if (written != static_cast<ssize_t>(size))
+        return Undo(Failed(RecordWriteFault::ShortWrite, 0, static_cast<long>(written)), path,
+                    paths);
+    Boundary(JournalBoundary::SyncRecord, fd);
+    if (::fsync(fd) != 0) return Undo(Failed(RecordWriteFault::Sync, errno), path, paths);
+    // The record is on the disk; a journal that cannot go would undo it
+    // at the next start, so the save is taken back now instead.
+    Boundary(JournalBoundary::RemoveJournal, -1);
+    if (::unlink(paths.journal) != 0)
+        return Undo(Failed(RecordWriteFault::Journal, errno), path, paths);
+    if (!SyncDirectory(paths.directory)) return Failed(RecordWriteFault::Sync, errno);
+    return {};
+}
+
+RollBack RollBackJournal(const char* path, int& error) {
+    Paths paths;
+    if (!MakePaths(path, paths)) {
+        error = errno;
+        return RollBack::Failed;
+    }
+    return RollBackWith(path, paths, error);
+}
+
+bool RollBackJournals(const char* directory, JournalReport& report) {
+    report = {};
+    char undone[40] = {};  // the three names and their commas
+    for (const char* name : kJournalledFiles) {
+        char path[4096];
+        const int n = std::snprintf(path, sizeof path, "%s/%s", directory, name);
+        int error = ENAMETOOLONG;
+        const RollBack result = n > 0 && static_cast<std::size_t>(n) < sizeof path
+                                    ? RollBackJournal(path, error)
+                                    : RollBack::Failed;
+        switch (result) {
+            case RollBack::Nothing:
+                break;
+            case RollBack::Undone:
+                std::snprintf(undone + std::strlen(undone), sizeof undone - std::strlen(undone),
+                              "%s%s", report.undone++ > 0 ? ", " : "", name);
+                break;
+            case RollBack::Discarded:
+                ++report.discarded;
+                break;
+            case RollBack::Failed:
+                // The first failure is the one told.
+                if (report.failed++ == 0)
+                    std::snprintf(report.text, sizeof report.text,
+                                  "%s%s could not be rolled back: %s", name, kJournalSuffix,
+                                  std::strerror(error));
+                break;
+        }
+    }
+    if (report.failed == 0 && report.undone > 0)
+        std::snprintf(report.text, sizeof report.text, "A save cut short was undone in %s", undone);
+    return report.failed == 0;
+}
+
+}  // namespace wrench::app
