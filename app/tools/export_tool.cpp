@@ -165,7 +165,10 @@ int ExportToFile(const std::string& what, const std::string& file) {
     namespace fs = std::filesystem;
     const fs::path target(file);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX.tmp")).string();
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX.tmp";
+    std::string temporary = (folder / hidden).string();
     const int fd = ::mkstemps(temporary.data(), 4);
     if (fd < 0) return ToolFailure("export", (file + ": " + std::strerror(errno)).c_str());
     const mode_t mask = ::umask(0);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -69,10 +70,25 @@ class Needle {
     std::string text_;
 };
 
+// A short text kept in place: a match costs no allocation of its own.
+template <std::size_t N>
+struct Kept {
+    char text[N] = {};
+    unsigned char length = 0;
+    Kept() = default;
+    explicit Kept(std::string_view value) {
+        length = static_cast<unsigned char>(std::min(value.size(), N));
+        std::memcpy(text, value.data(), length);
+    }
+    std::string_view view() const { return {text, length}; }
+};
+
 struct Match {
     std::int32_t number;
     Kind kind;
-    std::string date, status, name;
+    Kept<8> date;
+    Kept<1> status;
+    Kept<30> name;  // the longest name listed
     float balance = 0;
 };
 
@@ -89,9 +105,9 @@ void SearchWorkOrder(void* context, const ScannedWorkOrder& record) {
     for (WorkOrderField field : kSoughtWorkOrderFields) {
         if (!search.needle.foundIn(record.fields[field])) continue;
         search.matches.push_back({record.number, Kind::WorkOrder,
-                                  std::string(Unpadded(record.fields[kWoDate])),
-                                  std::string(Unpadded(record.fields[kWoClass])),
-                                  std::string(Unpadded(record.fields[kWoName]))});
+                                  Kept<8>(Unpadded(record.fields[kWoDate])),
+                                  Kept<1>(Unpadded(record.fields[kWoClass])),
+                                  Kept<30>(Unpadded(record.fields[kWoName]))});
         return;
     }
 }
@@ -154,10 +170,9 @@ bool SearchInvoices(const InvoiceKind& kind, Search& search, std::string& error)
     std::int32_t number = 0;
     while (scan->next(fields, number, problem)) {
         if (!Sought(kind, fields, search.needle)) continue;
-        search.matches.push_back({number, kind.kind,
-                                  std::string(Unpadded(TextOf(fields, kind.date))),
-                                  std::string(Unpadded(TextOf(fields, kind.status))),
-                                  std::string(Unpadded(TextOf(fields, kind.name))),
+        search.matches.push_back({number, kind.kind, Kept<8>(Unpadded(TextOf(fields, kind.date))),
+                                  Kept<1>(Unpadded(TextOf(fields, kind.status))),
+                                  Kept<30>(Unpadded(TextOf(fields, kind.name))),
                                   ComputeAmounts(kind.layout, fields.values).balance});
     }
     if (problem.text[0] != 0) {
@@ -168,10 +183,11 @@ bool SearchInvoices(const InvoiceKind& kind, Search& search, std::string& error)
 }
 
 // A plain line is one line: a control character of a damaged field shows as a blank.
-std::string OneLine(std::string_view text) {
-    std::string line(text);
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < ' ') c = ' ';
+template <std::size_t N>
+std::array<char, N + 1> OneLine(const Kept<N>& kept) {
+    std::array<char, N + 1> line{};
+    for (std::size_t i = 0; i < kept.length; ++i)
+        line[i] = static_cast<unsigned char>(kept.text[i]) < ' ' ? ' ' : kept.text[i];
     return line;
 }
 
@@ -183,8 +199,8 @@ void AppendMatch(const Match& match, bool csv, std::string& out) {
         std::string line;
         AppendCsvField(line, kind);
         AppendCsvField(line, std::to_string(match.number));
-        for (const std::string* field : {&match.date, &match.status, &match.name})
-            AppendCsvField(line, *field);
+        for (std::string_view field : {match.date.view(), match.status.view(), match.name.view()})
+            AppendCsvField(line, field);
         line += ",";
         line += balance;
         out += line + "\r\n";
@@ -192,8 +208,8 @@ void AppendMatch(const Match& match, bool csv, std::string& out) {
     }
     char line[160];
     std::snprintf(line, sizeof line, "%-19s  %5ld  %-8s  %-1s  %-30s  %10s", kind,
-                  static_cast<long>(match.number), OneLine(match.date).c_str(),
-                  OneLine(match.status).c_str(), OneLine(match.name).c_str(), balance);
+                  static_cast<long>(match.number), OneLine(match.date).data(),
+                  OneLine(match.status).data(), OneLine(match.name).data(), balance);
     std::string_view text = line;
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     out += text;
