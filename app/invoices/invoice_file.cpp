@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/common/record_journal.h"
 
@@ -128,6 +129,42 @@ bool TakeNextInvoiceNumber(InvoiceRecord& record, FileProblem& problem) {
         return false;
     }
     record.number = last + 1;
+    return true;
+}
+
+bool ReadLastInvoiceNumber(const InvoiceLayout& layout, std::int32_t& last, FileProblem& problem) {
+    Descriptor file(OpenForReading(layout, problem));
+    return file.get() >= 0 && FindLastNumber(layout, file.get(), last, problem);
+}
+
+bool ReadEveryInvoiceRecord(const InvoiceLayout& layout, InvoiceBytesStep step, void* context,
+                            std::int64_t& fileSize, FileProblem& problem) {
+    Descriptor file(OpenForReading(layout, problem));
+    if (file.get() < 0) return false;
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+        return false;
+    }
+    fileSize = status.st_size;
+    constexpr int kChunkRecords = 256;
+    const std::size_t length = static_cast<std::size_t>(layout.recordLength);
+    const std::size_t chunk = kChunkRecords * length;
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(chunk);
+    for (std::int64_t first = 0; first < fileSize; first += static_cast<std::int64_t>(chunk)) {
+        const long got = ReadAt(file.get(), buffer.get(), chunk, first);
+        if (got < 0) {
+            Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+            return false;
+        }
+        const std::size_t have = static_cast<std::size_t>(got);
+        for (std::size_t at = 0; at < have; at += length) {
+            const std::int64_t offset = first + static_cast<std::int64_t>(at);
+            step(context, {static_cast<std::int32_t>(layout.base + offset / layout.recordLength),
+                           offset, buffer.get() + at, have - at < length ? have - at : length});
+        }
+        if (have < chunk) break;
+    }
     return true;
 }
 

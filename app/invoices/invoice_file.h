@@ -21,6 +21,24 @@ struct FileProblem {
 // its numbers, or when it is full (its last number 99999).
 bool TakeNextInvoiceNumber(InvoiceRecord& record, FileProblem& problem);
 
+// The file's last number, base to 99999 (a full file too), as
+// TakeNextInvoiceNumber finds it; refused as it is otherwise.
+bool ReadLastInvoiceNumber(const InvoiceLayout& layout, std::int32_t& last, FileProblem& problem);
+
+// Every record place of the file as it stands, for the checks: from the
+// base record up to the end of the file, each with its number by place, its
+// offset and the bytes the file holds of it (fewer than a record only at
+// the end). The file is opened for reading only; fileSize is its length.
+struct InvoiceBytes {
+    std::int32_t number;
+    std::int64_t offset;
+    const char* bytes;
+    std::size_t size;
+};
+using InvoiceBytesStep = void (*)(void* context, const InvoiceBytes& record);
+bool ReadEveryInvoiceRecord(const InvoiceLayout& layout, InvoiceBytesStep step, void* context,
+                            std::int64_t& fileSize, FileProblem& problem);
+
 // Clears record, sets its number and fills it from that record of the file;
 // a record past the end of the file reads as a cleared one. Refused, with
 // nothing read and the record and its number untouched, for a number

@@ -268,4 +268,38 @@ bool FormatRecordBytes(const InvoiceRecord& record, char* out, int* refused) {
         {numbers, static_cast<std::size_t>(record.valueCount() + 1)}, out, refused);
 }
 
+void FindInvoiceRecordFlaws(const InvoiceLayout& layout, const char* bytes, std::int32_t number,
+                            RecordFlawStep step, void* context) {
+    const NumberPlaces& places = PlacesFor(layout);
+    const std::size_t textLength = static_cast<std::size_t>(places.textLength);
+    if (std::memchr(bytes, '\n', textLength) != nullptr ||
+        std::memchr(bytes, '\r', textLength) != nullptr) {
+        for (std::size_t i = 0; i < layout.text.size(); ++i) {
+            const int start = places.text.offset[i];
+            for (int at = start; at < start + places.text.width[i]; ++at) {
+                if (bytes[at] != '\n' && bytes[at] != '\r') continue;
+                step(context, {RecordFlaw::LineEnd, layout.text[i].name, at, 0});
+                break;
+            }
+        }
+    }
+    int offset = places.textLength;
+    for (std::size_t i = 0; i < layout.numbers.size(); ++i) {
+        const NumberFieldLayout& field = layout.numbers[i];
+        const int digits = DigitLimit(field.format);
+        std::int64_t value = 0;
+        const char* p = bytes + offset;
+        if (!TakeWrittenNumber(p, digits, value)) {
+            const bool placed = p[digits] == '\r' && p[digits + 1] == '\n';
+            step(context, {placed ? RecordFlaw::NotANumber : RecordFlaw::NotItsWidth, field.name,
+                           offset, 0});
+        } else if (i + 1 == layout.numbers.size() && value != number) {
+            step(context, {RecordFlaw::NotItsNumber, field.name, offset, value});
+        } else if (Narrowed(field.memory, value) != value) {
+            step(context, {RecordFlaw::BeyondMemory, field.name, offset, value});
+        }
+        offset += FieldWidth(field.format);
+    }
+}
+
 }  // namespace wrench::app

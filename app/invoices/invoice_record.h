@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/common/record_flaw.h"
 #include "app/common/text_field.h"
 #include "app/invoices/invoice_layout.h"
 
@@ -103,5 +104,13 @@ void ParseInvoiceRecord(const char* bytes, std::size_t size, InvoiceRecord& reco
 // out untouched, when a value does not fit its field; refused then names
 // the field (the record number being the last).
 bool FormatRecordBytes(const InvoiceRecord& record, char* out, int* refused = nullptr);
+
+// Checks one whole record of the layout (recordLength bytes) against what
+// the writer makes of record number: no line end in a text field, every
+// number field filled to its width with a number its memory holds and its
+// CR LF at its place, the record's own number last. Each flaw found goes to
+// step, at most one per field.
+void FindInvoiceRecordFlaws(const InvoiceLayout& layout, const char* bytes, std::int32_t number,
+                            RecordFlawStep step, void* context);
 
 }  // namespace wrench::app

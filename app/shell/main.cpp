@@ -19,6 +19,9 @@
 #include "app/shell/application.h"
 #include "app/shell/installation.h"
 #include "app/shell/print_tool.h"
+#include "app/tools/check_tool.h"
+#include "app/tools/export_tool.h"
+#include "app/tools/find_tool.h"
 #include "platform/backend.h"
 #include "platform/pdf/spool_pdf.h"
 #include "platform/printer/printer.h"
@@ -36,6 +39,9 @@ constexpr const char* kUsage =
     "              [--screen-out FILE]]\n"
     "       wrench init DIR [--demo]\n"
     "       wrench print FILE.prn [-o FILE.pdf]\n"
+    "       wrench check DIR\n"
+    "       wrench find DIR TEXT [--csv]\n"
+    "       wrench export DIR workorders|service|standalone [-o FILE]\n"
     "\n"
     "Runs the shop program in its installation directory DIR (default: the\n"
     "current directory), which holds wo.dat, inv.dat, 40000.dat, co_info.dat,\n"
@@ -180,6 +186,9 @@ struct Tool {
 
 constexpr Tool kTools[] = {
     {"print", app::RunPrintTool},
+    {"check", app::RunCheckTool},
+    {"find", app::RunFindTool},
+    {"export", app::RunExportTool},
 };
 
 int MakeNewInstallation(const Options& options) {

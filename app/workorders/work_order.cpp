@@ -68,3 +68,43 @@ void ReadWorkOrderFields(std::string_view bytes, WorkOrder& order, int count) {
 }
 
 }  // namespace wrench::app
+
+namespace wrench::app {
+
+bool ParseWorkOrderNumber(std::string_view five, std::int32_t& number) {
+    std::size_t at = 0;
+    while (at < five.size() && five[at] == ' ') ++at;
+    if (at == five.size()) return false;
+    std::int32_t value = 0;
+    for (; at < five.size(); ++at) {
+        if (five[at] < '0' || five[at] > '9') return false;
+        value = value * 10 + (five[at] - '0');
+    }
+    number = value;
+    return true;
+}
+
+void FindWorkOrderFlaws(std::string_view record, std::int32_t number, RecordFlawStep step,
+                        void* context) {
+    const char* bytes = record.data();
+    const std::size_t text = static_cast<std::size_t>(kFieldStarts[kWorkOrderFieldCount]);
+    // Records as written hold no line end at all: one look each over the text.
+    if (std::memchr(bytes, '\n', text) != nullptr || std::memchr(bytes, '\r', text) != nullptr) {
+        for (int i = 0; i < kWorkOrderFieldCount; ++i) {
+            for (int at = kFieldStarts[i]; at < kFieldStarts[i + 1]; ++at) {
+                if (bytes[at] != '\n' && bytes[at] != '\r') continue;
+                step(context, {RecordFlaw::LineEnd, kWorkOrderFields[i].variable, at, 0});
+                break;
+            }
+        }
+    }
+    std::int32_t stored = 0;
+    const std::string_view five = record.substr(text, kWorkOrderNumberWidth);
+    if (!ParseWorkOrderNumber(five, stored)) {
+        step(context, {RecordFlaw::NotANumber, "NUMBER", static_cast<int>(text), 0});
+    } else if (stored != number) {
+        step(context, {RecordFlaw::NotItsNumber, "NUMBER", static_cast<int>(text), stored});
+    }
+}
+
+}  // namespace wrench::app

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/common/record_flaw.h"
 #include "app/common/text_field.h"
 
 namespace wrench::app {
@@ -79,5 +80,15 @@ bool SliceWorkOrderFields(std::string_view bytes, std::string_view* fields, int 
 // Reads the first count fields into order as SliceWorkOrderFields finds
 // them; a field that finds no byte left is left as it was.
 void ReadWorkOrderFields(std::string_view bytes, WorkOrder& order, int count);
+
+// The five characters of a record number as "%5ld" writes it: blanks,
+// then digits up to the last. False for anything else.
+bool ParseWorkOrderNumber(std::string_view five, std::int32_t& number);
+
+// Checks the 830 bytes of record number against what the writer makes of
+// it: no line end in any field, and the record's own number at its end.
+// Each flaw found goes to step, at most one per field.
+void FindWorkOrderFlaws(std::string_view record, std::int32_t number, RecordFlawStep step,
+                        void* context);
 
 }  // namespace wrench::app

@@ -85,27 +85,13 @@ ssize_t ReadAt(int fd, char* buffer, std::size_t size, off_t position) {
     return static_cast<ssize_t>(got);
 }
 
-// The five bytes at the end: blanks, then digits to the last byte.
-bool ParseLastNumber(const char (&tail)[kWorkOrderNumberWidth], std::int32_t& number) {
-    int at = 0;
-    while (at < kWorkOrderNumberWidth && tail[at] == ' ') ++at;
-    if (at == kWorkOrderNumberWidth) return false;
-    std::int32_t value = 0;
-    for (; at < kWorkOrderNumberWidth; ++at) {
-        if (tail[at] < '0' || tail[at] > '9') return false;
-        value = value * 10 + (tail[at] - '0');
-    }
-    number = value;
-    return true;
-}
-
 bool LastNumberOf(const OpenFile& file, std::int32_t& last, WorkOrderProblem& problem) {
     char tail[kWorkOrderNumberWidth];
     if (file.size() < kWorkOrderNumberWidth) return Fail(problem, WorkOrderFault::NoLastNumber);
     const ssize_t got = ReadAt(file.fd(), tail, sizeof tail, file.size() - kWorkOrderNumberWidth);
     if (got < 0) return Fail(problem, WorkOrderFault::ReadFailed, errno);
     std::int32_t number = 0;
-    if (got != kWorkOrderNumberWidth || !ParseLastNumber(tail, number) ||
+    if (got != kWorkOrderNumberWidth || !ParseWorkOrderNumber({tail, sizeof tail}, number) ||
         !IsWorkOrderNumber(number))
         return Fail(problem, WorkOrderFault::NoLastNumber);
     last = number;
@@ -252,6 +238,28 @@ bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& pro
             record.number = first + i;
             step(context, record);
         }
+    }
+    return true;
+}
+
+bool ReadEveryWorkOrderRecord(WorkOrderBytesStep step, void* context, std::int64_t& fileSize,
+                              WorkOrderProblem& problem) {
+    OpenFile file;
+    if (!file.open(O_RDONLY, problem)) return false;
+    fileSize = file.size();
+    constexpr std::size_t kChunk = static_cast<std::size_t>(kScanRecords) * kWorkOrderStride;
+    const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(kChunk);
+    for (std::int64_t first = 0; first < fileSize; first += static_cast<std::int64_t>(kChunk)) {
+        const ssize_t got = ReadAt(file.fd(), chunk.get(), kChunk, static_cast<off_t>(first));
+        if (got < 0) return Fail(problem, WorkOrderFault::ReadFailed, errno);
+        for (ssize_t at = 0; at < got; at += kWorkOrderStride) {
+            const ssize_t have = got - at < kWorkOrderContent ? got - at : kWorkOrderContent;
+            const std::int64_t offset = first + at;
+            step(context, {static_cast<std::int32_t>(kFirstWorkOrder + offset / kWorkOrderStride),
+                           offset,
+                           {chunk.get() + at, static_cast<std::size_t>(have)}});
+        }
+        if (got < static_cast<ssize_t>(kChunk)) break;
     }
     return true;
 }

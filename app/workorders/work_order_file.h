@@ -78,4 +78,17 @@ struct ScannedWorkOrder {
 using WorkOrderScanStep = void (*)(void* context, const ScannedWorkOrder& record);
 bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& problem);
 
+// Every record place of wo.dat as it stands, for the checks and the export:
+// from the base record up to the end of the file, each with its number by
+// place, its offset and the bytes the file holds of its 830 (fewer only at
+// the end). The file is opened for reading only; fileSize is its length.
+struct WorkOrderBytes {
+    std::int32_t number;
+    std::int64_t offset;
+    std::string_view bytes;
+};
+using WorkOrderBytesStep = void (*)(void* context, const WorkOrderBytes& record);
+bool ReadEveryWorkOrderRecord(WorkOrderBytesStep step, void* context, std::int64_t& fileSize,
+                              WorkOrderProblem& problem);
+
 }  // namespace wrench::app

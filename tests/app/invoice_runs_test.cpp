@@ -500,6 +500,8 @@ TEST_F(Shop, AStandaloneInvoiceWithTwelveLinesAndCommentsKeepsItsBytesAndPrintsA
         << screen();
     EXPECT_EQ(file("40000.dat"), base + Record(table, inv));
     EXPECT_EQ(printed(), StandalonePrintout(company, inv, 40001, lines, totals));
+    EXPECT_EQ(Spawn({WRENCH_PROGRAM, "check", shop("").string()}), 0)
+        << "what was saved checks clean";
 }
 
 TEST_F(Shop, PageOneEndedWithEscSkipsPageTwoAndSavesTheInvoiceAsBeforeTheForms) {

@@ -238,6 +238,7 @@ TEST_F(ShopRun, ANewWorkOrderTakesItsPlaceInWoDatOnlyWhenSaved) {
     EXPECT_EQ(file("wo.dat"), expected);
     EXPECT_EQ(file("wo.dat").size(), 6 * kStride + kContent);
     EXPECT_FALSE(printedAnything());
+    EXPECT_EQ(Spawn({WRENCH_PROGRAM, "check", shop_.string()}), 0) << "what was saved checks clean";
 }
 
 TEST_F(ShopRun, EscOnTheLookUpOpensTheFormBlankUnderTheNumberUsedLast) {
