@@ -17,6 +17,8 @@
 #include "app/shell/application.h"
 #include "app/shell/installation.h"
 #include "app/shell/print_tool.h"
+#include "app/tools/aging_tool.h"
+#include "app/tools/backup_tool.h"
 #include "platform/backend.h"
 #include "platform/pdf/spool_pdf.h"
 #include "platform/printer/printer.h"
@@ -174,6 +176,9 @@ struct Tool {
 
 constexpr Tool kTools[] = {
     {"print", app::RunPrintTool},
+    {"aging", app::RunAgingTool},
+    {"backup", app::RunBackupTool},
+    {"restore", app::RunRestoreTool},
 };
 
 int MakeNewInstallation(const Options& options) {
