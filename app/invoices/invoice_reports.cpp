@@ -147,9 +147,13 @@ constexpr ReportFields kReportKinds[] = {
      service::BillName},
 };
 
+const ReportFields& KindOf(const InvoiceLayout& layout) {
+    return &layout == &kServiceInvoiceLayout ? kReportKinds[1] : kReportKinds[0];
+}
+
 // Lists one kind; its open balances add up in total. False when the scan
 // could not go on (said already).
-bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, float& total,
+bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, ReceivableTotal& total,
               const ReportProblems& problems) {
     InvoiceScan scan(kind.layout);
     FileProblem problem;
@@ -160,9 +164,7 @@ bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, floa
     InvoiceFields fields;
     std::int32_t number = 0;
     while (scan.next(fields, number, problem)) {
-        // Only a capital O is open; a blank, a new invoice's, counts as paid.
-        const InvoiceFields::Text status = fields.text(kind.status);
-        if (status.length > 0 && status.at[0] == 'O') {
+        if (IsOpenInvoice(kind.layout, fields)) {
             const float balance = ComputeAmounts(kind.layout, fields.values).balance;
             // "%ld   %s  %s      %8.2f   %s\n"
             open.room();
@@ -176,7 +178,7 @@ bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, floa
             open.literal("   ");
             open.field(fields.text(kind.name));
             open.literal("\n");
-            total = static_cast<float>(static_cast<double>(balance) + total);
+            total.add(kind.layout, balance);
         } else {
             // "%ld   %s  %s  %s   %s\n"
             paid.room();
@@ -201,9 +203,24 @@ bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, floa
 
 }  // namespace
 
+bool IsOpenInvoice(const InvoiceLayout& layout, const InvoiceFields& fields) {
+    // Only a capital O is open; a blank, a new invoice's, counts as paid.
+    const InvoiceFields::Text status = fields.text(KindOf(layout).status);
+    return status.length > 0 && status.at[0] == 'O';
+}
+
+void ReceivableTotal::add(const InvoiceLayout& layout, float balance) {
+    float& kind = &layout == &kServiceInvoiceLayout ? service : standalone;
+    kind = static_cast<float>(static_cast<double>(balance) + kind);
+}
+
+double ReceivableTotal::total() const {
+    return static_cast<double>(service) + static_cast<double>(standalone);
+}
+
 void WriteInvoiceReports(const ReportProblems& problems) {
     // Both open totals start at 0 in every build.
-    float totals[std::size(kReportKinds)] = {};
+    ReceivableTotal total;
     ReportFile open(kOpenInvoicesReport);
     ReportFile paid(kPaidInvoicesReport);
     open.put("\n\t\t\tReport of Open Invoices\n\n");
@@ -212,11 +229,8 @@ void WriteInvoiceReports(const ReportProblems& problems) {
     paid.put("\n\t\t\tReport of Paid Invoices\n\n");
     paid.put("Inv No  Compl Dt  Invce Dt  Date Pd   Customer Name\n");
     paid.put("------  --------  --------  --------  -------------\n");
-    for (std::size_t i = 0; i < std::size(kReportKinds); ++i)
-        ListKind(kReportKinds[i], open, paid, totals[i], problems);
-    // The service total plus the stand-alone total, in double precision.
-    open.put("\n\tTotal Accounts Receivable =  $%11.2f\n\n\n",
-             static_cast<double>(totals[1]) + static_cast<double>(totals[0]));
+    for (const ReportFields& kind : kReportKinds) ListKind(kind, open, paid, total, problems);
+    open.put("\n\tTotal Accounts Receivable =  $%11.2f\n\n\n", total.total());
     for (ReportFile* file : {&open, &paid}) {
         if (!file->flush())
             Say(problems, "%s cannot be written: %s", file->name(), std::strerror(file->error()));

@@ -23,4 +23,20 @@ struct ReportProblems {
 };
 void WriteInvoiceReports(const ReportProblems& problems);
 
+// Whether the reports list an invoice of the layout as open: its STATUS is
+// a capital O (a blank, a new invoice's, counts as paid).
+bool IsOpenInvoice(const InvoiceLayout& layout, const InvoiceFields& fields);
+
+// The total accounts receivable as open.inv's total line gives it: each
+// kind's open balances added in single precision in the order they are
+// listed, then the service total plus the stand-alone total in double
+// precision.
+struct ReceivableTotal {
+    float standalone = 0;
+    float service = 0;
+
+    void add(const InvoiceLayout& layout, float balance);
+    double total() const;
+};
+
 }  // namespace wrench::app

@@ -19,6 +19,8 @@
 #include "app/shell/application.h"
 #include "app/shell/installation.h"
 #include "app/shell/print_tool.h"
+#include "app/tools/aging_tool.h"
+#include "app/tools/backup_tool.h"
 #include "app/tools/check_tool.h"
 #include "app/tools/export_tool.h"
 #include "app/tools/find_tool.h"
@@ -189,6 +191,9 @@ constexpr Tool kTools[] = {
     {"check", app::RunCheckTool},
     {"find", app::RunFindTool},
     {"export", app::RunExportTool},
+    {"aging", app::RunAgingTool},
+    {"backup", app::RunBackupTool},
+    {"restore", app::RunRestoreTool},
 };
 
 int MakeNewInstallation(const Options& options) {

@@ -1,6 +1,11 @@
 #include "app/tools/shop_tool.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/invoices/invoice_layout.h"
+#include "app/workorders/work_order.h"
 
 namespace wrench::app {
 
@@ -12,6 +17,25 @@ int ToolUsageError(const char* tool, const char* message) {
 int ToolFailure(const char* tool, const char* message) {
     std::fprintf(stderr, "wrench %s: %s\n", tool, message);
     return 2;
+}
+
+bool IsToolInstallation(const char* tool, const std::string& directory) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    if (!fs::is_directory(directory, failed)) {
+        ToolFailure(tool, (directory + " is not a directory").c_str());
+        return false;
+    }
+    std::string missing;
+    for (const char* name :
+         {kWorkOrderFile, kServiceInvoiceLayout.fileName, kStandaloneInvoiceLayout.fileName}) {
+        if (fs::is_regular_file(fs::path(directory) / name, failed)) continue;
+        if (!missing.empty()) missing += ", ";
+        missing += name;
+    }
+    if (missing.empty()) return true;
+    ToolFailure(tool, (directory + " is not an installation (" + missing + " missing)").c_str());
+    return false;
 }
 
 }  // namespace wrench::app

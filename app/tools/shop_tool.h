@@ -4,6 +4,8 @@
 // has them, 2 a usage or installation error with one line on stderr).
 #pragma once
 
+#include <string>
+
 namespace wrench::app {
 
 // A tool's entry: argv[0] is its first argument (after "wrench TOOL").
@@ -17,5 +19,10 @@ namespace wrench::app {
 int ToolUsageError(const char* tool, const char* message);
 // "wrench TOOL: MESSAGE" on stderr; returns 2.
 int ToolFailure(const char* tool, const char* message);
+
+// Whether directory is an installation as the program takes one: a
+// directory holding wo.dat, inv.dat and 40000.dat. When it is not, says so
+// as ToolFailure does, naming what is missing.
+bool IsToolInstallation(const char* tool, const std::string& directory);
 
 }  // namespace wrench::app

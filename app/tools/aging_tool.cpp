@@ -1,0 +1,361 @@
+#include "app/tools/aging_tool.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/invoices/invoice_amounts.h"
+#include "app/invoices/invoice_file.h"
+#include "app/invoices/invoice_reports.h"
+#include "app/tools/shop_tool.h"
+
+namespace wrench::app {
+
+namespace {
+
+namespace chr = std::chrono;
+
+constexpr const char* kTool = "aging";
+
+constexpr const char* kAgingUsage =
+    "usage: wrench aging DIR [--as-of MM/DD/YYYY] [--csv]\n"
+    "\n"
+    "Lists every open invoice of the installation DIR, stand-alone (40000.dat)\n"
+    "and service (inv.dat), with its balance due, grouped by the age of its\n"
+    "invoice date on the as-of date: current (invoiced that day or later),\n"
+    "1-30, 31-60, 61-90 and over 90 days, each group with its total, then a\n"
+    "group for every open invoice whose date cannot be read (not MM/DD/YY, or\n"
+    "no such day). The total in all is the total accounts receivable of the\n"
+    "open-invoices report. Within a group, stand-alone invoices come first,\n"
+    "each kind in number order, as in that report.\n"
+    "\n"
+    "Invoice dates are MM/DD/YY: years 00-69 are 2000-2069, 70-99 are\n"
+    "1970-1999.\n"
+    "\n"
+    "  --as-of MM/DD/YYYY  the day the ages are counted to (default: today)\n"
+    "  --csv               comma-separated values instead: a heading row\n"
+    "                      group,number,kind,invoice_date,age_days,balance,customer\n"
+    "                      then a row per invoice, a total row per group (kind\n"
+    "                      'total') and the total in all (group 'all').\n"
+    "\n"
+    "Exit status: 0 when the list was written, 2 for a usage or installation\n"
+    "error or an invoice file that cannot be read.\n";
+
+struct AgeGroup {
+    const char* title;
+    const char* key;      // the group column of --csv
+    std::int32_t oldest;  // the most days an invoice of the group is old
+};
+constexpr std::int32_t kNoAge = INT32_MAX;
+constexpr AgeGroup kGroups[] = {
+    {"Current", "current", 0},   {"1-30 days", "1-30", 30},           {"31-60 days", "31-60", 60},
+    {"61-90 days", "61-90", 90}, {"Over 90 days", "over-90", kNoAge},
+};
+constexpr int kAgeGroups = static_cast<int>(std::size(kGroups));
+constexpr AgeGroup kUnreadable = {"Invoice date cannot be read", "unreadable", kNoAge};
+constexpr int kAllGroups = kAgeGroups + 1;
+
+const AgeGroup& Group(int group) {
+    return group < kAgeGroups ? kGroups[group] : kUnreadable;
+}
+
+int GroupOf(std::int32_t age) {
+    int group = 0;
+    while (age > kGroups[group].oldest) ++group;
+    return group;
+}
+
+// An invoice date of the files, or the as-of date.
+std::optional<chr::sys_days> Day(int year, int month, int day) {
+    const chr::year_month_day date{chr::year{year}, chr::month{static_cast<unsigned>(month)},
+                                   chr::day{static_cast<unsigned>(day)}};
+    if (!date.ok()) return std::nullopt;
+    return chr::sys_days{date};
+}
+
+bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// "MM/DD/" then year digits, and nothing more.
+std::optional<chr::sys_days> ParseDate(std::string_view text, std::size_t yearDigits) {
+    int month = 0, day = 0, year = 0;
+    if (text.size() != 6 + yearDigits || text[2] != '/' || text[5] != '/' ||
+        !Digits(text, 0, 2, month) || !Digits(text, 3, 2, day) ||
+        !Digits(text, 6, yearDigits, year))
+        return std::nullopt;
+    if (yearDigits == 2) year += year < 70 ? 2000 : 1900;
+    return Day(year, month, day);
+}
+
+std::optional<chr::sys_days> Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr) return std::nullopt;
+    return Day(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+struct OpenInvoice {
+    std::int32_t number;
+    std::int32_t age;  // days from the invoice date to the as-of date
+    float balance;
+    std::uint8_t group;
+    bool service;
+    char date[9];   // as the file holds it
+    char name[31];  // the widest name of either kind, its trailing blanks left out
+};
+
+// A text field as "%s" prints it, up to a NUL or its line end, into out
+// (size bytes with its NUL).
+void CopyText(const InvoiceFields::Text& text, char* out, std::size_t size) {
+    std::size_t n = 0;
+    for (int i = 0; i < text.length && n + 1 < size && text.at[i] != 0 && text.at[i] != '\n'; ++i)
+        out[n++] = text.at[i];
+    out[n] = 0;
+}
+
+void TrimBlanks(char* text) {
+    std::size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
+}
+
+struct Aging {
+    std::vector<OpenInvoice> invoices;
+    double totals[kAllGroups] = {};
+    int counts[kAllGroups] = {};
+    ReceivableTotal receivable;
+};
+
+struct KindFields {
+    const InvoiceLayout& layout;
+    int invoiced;
+    int name;
+};
+// In the order of the open-invoices report.
+constexpr KindFields kKinds[] = {
+    {kStandaloneInvoiceLayout, standalone::InvDate, standalone::BillName},
+    {kServiceInvoiceLayout, service::InvDate, service::BillName},
+};
+
+bool ScanKind(const KindFields& kind, chr::sys_days asOf, Aging& aging, FileProblem& problem) {
+    InvoiceScan scan(kind.layout);
+    if (!scan.open(problem)) return false;
+    InvoiceFields fields;
+    std::int32_t number = 0;
+    while (scan.next(fields, number, problem)) {
+        if (!IsOpenInvoice(kind.layout, fields)) continue;
+        OpenInvoice invoice{};
+        invoice.number = number;
+        invoice.service = &kind.layout == &kServiceInvoiceLayout;
+        invoice.balance = ComputeAmounts(kind.layout, fields.values).balance;
+        const InvoiceFields::Text date = fields.text(kind.invoiced);
+        CopyText(date, invoice.date, sizeof invoice.date);
+        CopyText(fields.text(kind.name), invoice.name, sizeof invoice.name);
+        TrimBlanks(invoice.name);
+        const std::optional<chr::sys_days> day =
+            ParseDate(std::string_view(date.at, static_cast<std::size_t>(date.length)), 2);
+        if (day) {
+            invoice.age = static_cast<std::int32_t>((asOf - *day).count());
+            invoice.group = static_cast<std::uint8_t>(GroupOf(invoice.age));
+        } else {
+            invoice.group = kAgeGroups;
+        }
+        aging.totals[invoice.group] += static_cast<double>(invoice.balance);
+        ++aging.counts[invoice.group];
+        aging.receivable.add(kind.layout, invoice.balance);
+        aging.invoices.push_back(invoice);
+    }
+    return problem.text[0] == 0;
+}
+
+// ---- output ----------------------------------------------------------------
+
+class Out {
+  public:
+    void put(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        char line[256];
+        va_list arguments;
+        va_start(arguments, format);
+        const int length = std::vsnprintf(line, sizeof line, format, arguments);
+        va_end(arguments);
+        if (length > 0) text_.append(line, std::min<std::size_t>(length, sizeof line - 1));
+    }
+    // A value for a CSV row, quoted when it holds a comma, a quote, a line
+    // end or blanks at either end.
+    void csv(std::string_view value) {
+        const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos ||
+                            (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+        if (!quoted) {
+            text_.append(value);
+            return;
+        }
+        text_ += '"';
+        for (char c : value) {
+            if (c == '"') text_ += '"';
+            text_ += c;
+        }
+        text_ += '"';
+    }
+    void raw(std::string_view value) { text_.append(value); }
+    bool write() {
+        return std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size() &&
+               std::fflush(stdout) == 0;
+    }
+
+  private:
+    std::string text_;
+};
+
+const char* KindName(const OpenInvoice& invoice) {
+    return invoice.service ? "service" : "stand-alone";
+}
+
+std::string Amount(float balance, int width) {
+    char text[48];
+    const int n = FormatAmount(balance, width, text);
+    return std::string(text, static_cast<std::size_t>(n));
+}
+
+// A date as it is shown: every character that is not printable as '?'.
+std::string Shown(const char* text) {
+    std::string shown = text;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') c = '?';
+    return shown;
+}
+
+void WriteText(const Aging& aging, const std::string& directory, const char* asOf, Out& out) {
+    out.put("Aging of open invoices in %s as of %s\n", directory.c_str(), asOf);
+    for (int group = 0; group < kAllGroups; ++group) {
+        if (group == kAgeGroups && aging.counts[group] == 0) break;
+        out.put("\n%s\n", Group(group).title);
+        if (aging.counts[group] > 0)
+            out.put("  Inv No  Kind         Invce Dt   Days  Balance Due  Customer Name\n");
+        for (const OpenInvoice& invoice : aging.invoices) {
+            if (invoice.group != group) continue;
+            char days[16] = "";
+            if (group < kAgeGroups) std::snprintf(days, sizeof days, "%d", invoice.age);
+            out.put("  %6d  %-11s  %-8s  %5s  %11s  %s\n", invoice.number, KindName(invoice),
+                    Shown(invoice.date).c_str(), days, Amount(invoice.balance, 11).c_str(),
+                    invoice.name);
+        }
+        out.put("  Total %s: %d invoice%s, $%.2f\n", Group(group).title, aging.counts[group],
+                aging.counts[group] == 1 ? "" : "s", aging.totals[group]);
+    }
+    int count = 0;
+    for (int n : aging.counts) count += n;
+    out.put("\nTotal accounts receivable: %d invoice%s, $%.2f\n", count, count == 1 ? "" : "s",
+            aging.receivable.total());
+}
+
+void WriteCsv(const Aging& aging, Out& out) {
+    out.raw("group,number,kind,invoice_date,age_days,balance,customer\n");
+    for (int group = 0; group < kAllGroups; ++group) {
+        for (const OpenInvoice& invoice : aging.invoices) {
+            if (invoice.group != group) continue;
+            out.put("%s,%d,%s,", Group(group).key, invoice.number, KindName(invoice));
+            out.csv(invoice.date);
+            if (group < kAgeGroups)
+                out.put(",%d,", invoice.age);
+            else
+                out.raw(",,");
+            out.put("%s,", Amount(invoice.balance, 0).c_str());
+            out.csv(invoice.name);
+            out.raw("\n");
+        }
+        if (group < kAgeGroups || aging.counts[group] > 0)
+            out.put("%s,,total,,,%.2f,\n", Group(group).key, aging.totals[group]);
+    }
+    out.put("all,,total,,,%.2f,\n", aging.receivable.total());
+}
+
+struct Options {
+    std::string directory;
+    std::string asOf;
+    bool csv = false;
+};
+
+}  // namespace
+
+int RunAgingTool(int argc, char** argv) {
+    Options options;
+    bool asOfGiven = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kAgingUsage, stdout);
+            return 0;
+        }
+        if (arg == "--csv") {
+            options.csv = true;
+        } else if (arg == "--as-of") {
+            if (i + 1 >= argc) return ToolUsageError(kTool, "--as-of needs a date MM/DD/YYYY");
+            if (asOfGiven) return ToolUsageError(kTool, "--as-of given twice");
+            options.asOf = argv[++i];
+            asOfGiven = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return ToolUsageError(kTool, ("unknown option " + arg).c_str());
+        } else if (!options.directory.empty()) {
+            return ToolUsageError(kTool, "more than one directory given");
+        } else if (arg.empty()) {
+            return ToolUsageError(kTool, "an empty directory name");
+        } else {
+            options.directory = arg;
+        }
+    }
+    if (options.directory.empty()) return ToolUsageError(kTool, "no directory given");
+
+    std::optional<chr::sys_days> asOf;
+    if (asOfGiven) {
+        asOf = ParseDate(options.asOf, 4);
+        if (!asOf)
+            return ToolUsageError(
+                kTool, ("--as-of " + options.asOf + " is not a date MM/DD/YYYY").c_str());
+    } else {
+        asOf = Today();
+        if (!asOf) return ToolFailure(kTool, "cannot tell today's date; give --as-of");
+    }
+    const chr::year_month_day asOfDate{*asOf};
+    char asOfText[16];
+    std::snprintf(asOfText, sizeof asOfText, "%02u/%02u/%04d",
+                  static_cast<unsigned>(asOfDate.month()), static_cast<unsigned>(asOfDate.day()),
+                  static_cast<int>(asOfDate.year()));
+
+    if (!IsToolInstallation(kTool, options.directory)) return 2;
+    if (::chdir(options.directory.c_str()) != 0)
+        return ToolFailure(
+            kTool, ("cannot work in " + options.directory + ": " + std::strerror(errno)).c_str());
+
+    Aging aging;
+    FileProblem problem;
+    for (const KindFields& kind : kKinds)
+        if (!ScanKind(kind, *asOf, aging, problem)) return ToolFailure(kTool, problem.text);
+
+    Out out;
+    if (options.csv)
+        WriteCsv(aging, out);
+    else
+        WriteText(aging, options.directory, asOfText, out);
+    if (!out.write())
+        return ToolFailure(kTool,
+                           (std::string("cannot write the list: ") + std::strerror(errno)).c_str());
+    return 0;
+}
+
+}  // namespace wrench::app

@@ -1,0 +1,593 @@
+#include "app/tools/backup_tool.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/common/company.h"
+#include "app/invoices/invoice_layout.h"
+#include "app/tools/shop_tool.h"
+#include "app/workorders/work_order.h"
+
+namespace wrench::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSumsFile = "SHA256SUMS";
+
+constexpr const char* kBackupUsage =
+    "usage: wrench backup DIR [--to FOLDER]\n"
+    "\n"
+    "Copies the data files of the installation DIR (wo.dat, inv.dat, 40000.dat\n"
+    "and co_info.dat when there is one) into a new folder, with a file\n"
+    "SHA256SUMS of their SHA-256 sums that 'sha256sum -c SHA256SUMS' checks in\n"
+    "that folder. Each copy and the folder are flushed to the disk before it\n"
+    "ends. Take it while the program does not run on DIR.\n"
+    "\n"
+    "  --to FOLDER   the folder of the backup: a new one, or an empty one\n"
+    "                (default: DIR/backups/YYYYMMDD-HHMMSS, the local time,\n"
+    "                with -2, -3... when that one exists already).\n"
+    "\n"
+    "Exit status: 0 when the backup was written, 2 for a usage or installation\n"
+    "error or a file that cannot be read or written (the partial backup is\n"
+    "removed).\n";
+
+constexpr const char* kRestoreUsage =
+    "usage: wrench restore DIR BACKUP\n"
+    "\n"
+    "Puts the files of the backup folder BACKUP (made by wrench backup) back\n"
+    "into the installation DIR. Every file SHA256SUMS lists is checked against\n"
+    "its sum first; a backup that does not verify, or whose SHA256SUMS names\n"
+    "anything but wo.dat, inv.dat, 40000.dat and co_info.dat or leaves out one\n"
+    "of the first three, is refused and nothing changes. Then the files about\n"
+    "to be replaced are backed up into DIR/backups/ as wrench backup does, and\n"
+    "each listed file is written beside its place, flushed to the disk, and\n"
+    "renamed over the old one, so each file is either the old one or the\n"
+    "restored one, never a part. Files the backup does not list stay as they\n"
+    "are.\n"
+    "\n"
+    "Exit status: 0 when every listed file was restored, 2 for a usage or\n"
+    "installation error or a backup that does not verify (nothing changed),\n"
+    "or a step that failed (what was done is said).\n";
+
+// The data files, the record files first: an installation has those three.
+constexpr const char* kDataFiles[] = {kWorkOrderFile, kServiceInvoiceLayout.fileName,
+                                      kStandaloneInvoiceLayout.fileName, kCompanyFile};
+constexpr std::size_t kRecordFiles = 3;
+
+// ---- SHA-256 ---------------------------------------------------------------
+
+class Sha256 {
+  public:
+    void update(const unsigned char* data, std::size_t size) {
+        length_ += size;
+        while (size > 0) {
+            const std::size_t take = std::min(size, sizeof buffer_ - used_);
+            std::memcpy(buffer_ + used_, data, take);
+            used_ += take;
+            data += take;
+            size -= take;
+            if (used_ == sizeof buffer_) {
+                block(buffer_);
+                used_ = 0;
+            }
+        }
+    }
+
+    // The sum in lower-case hexadecimal, as sha256sum writes it.
+    std::string finish() {
+        const std::uint64_t bits = length_ * 8;
+        static constexpr unsigned char kPad[64] = {0x80};
+        update(kPad, used_ < 56 ? 56 - used_ : 120 - used_);
+        unsigned char tail[8];
+        for (int i = 0; i < 8; ++i) tail[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+        update(tail, 8);
+        std::string hex;
+        for (std::uint32_t word : state_) {
+            char part[9];
+            std::snprintf(part, sizeof part, "%08x", word);
+            hex += part;
+        }
+        return hex;
+    }
+
+  private:
+    static std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+    void block(const unsigned char* p) {
+        static constexpr std::uint32_t kRound[64] = {
+            0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
+            0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
+            0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
+            0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
+            0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
+            0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
+            0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
+            0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+            0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
+            0xc67178f2};
+        std::uint32_t w[64];
+        for (int i = 0; i < 16; ++i)
+            w[i] = static_cast<std::uint32_t>(p[4 * i]) << 24 |
+                   static_cast<std::uint32_t>(p[4 * i + 1]) << 16 |
+                   static_cast<std::uint32_t>(p[4 * i + 2]) << 8 | p[4 * i + 3];
+        for (int i = 16; i < 64; ++i) {
+            const std::uint32_t s0 =
+                Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const std::uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        std::uint32_t v[8];
+        std::memcpy(v, state_, sizeof v);
+        for (int i = 0; i < 64; ++i) {
+            const std::uint32_t s1 = Rotate(v[4], 6) ^ Rotate(v[4], 11) ^ Rotate(v[4], 25);
+            const std::uint32_t choice = (v[4] & v[5]) ^ (~v[4] & v[6]);
+            const std::uint32_t t1 = v[7] + s1 + choice + kRound[i] + w[i];
+            const std::uint32_t s0 = Rotate(v[0], 2) ^ Rotate(v[0], 13) ^ Rotate(v[0], 22);
+            const std::uint32_t majority = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
+            const std::uint32_t t2 = s0 + majority;
+            std::memmove(v + 1, v, 7 * sizeof v[0]);
+            v[4] += t1;
+            v[0] = t1 + t2;
+        }
+        for (int i = 0; i < 8; ++i) state_[i] += v[i];
+    }
+
+    std::uint32_t state_[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    unsigned char buffer_[64] = {};
+    std::size_t used_ = 0;
+    std::uint64_t length_ = 0;
+};
+
+// ---- files -----------------------------------------------------------------
+
+std::string Reason(const fs::path& path, int error) {
+    return path.string() + ": " + std::strerror(error);
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes it, as the last step of a write; false when the close failed.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads from, its SHA-256 into sum; with a new file to (mode), copies it
+// there too and flushes the copy to the disk.
+bool ReadHashed(const fs::path& from, const fs::path* to, mode_t mode, std::string& sum,
+                std::uintmax_t& bytes, std::string& error) {
+    Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        error = Reason(from, errno);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = from.string() + ": not a regular file";
+        return false;
+    }
+    Descriptor out(
+        to == nullptr ? -1 : ::open(to->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (to != nullptr && out.get() < 0) {
+        error = Reason(*to, errno);
+        return false;
+    }
+    Sha256 hash;
+    bytes = 0;
+    std::vector<unsigned char> buffer(256 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = Reason(from, errno);
+            return false;
+        }
+        if (n == 0) break;
+        hash.update(buffer.data(), static_cast<std::size_t>(n));
+        bytes += static_cast<std::uintmax_t>(n);
+        if (to != nullptr && !WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
+            error = Reason(*to, errno);
+            return false;
+        }
+    }
+    if (to != nullptr && (::fsync(out.get()) != 0 || !out.close())) {
+        error = Reason(*to, errno);
+        return false;
+    }
+    sum = hash.finish();
+    return true;
+}
+
+bool SyncFolder(const fs::path& folder, std::string& error) {
+    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
+        error = Reason(folder, errno);
+        return false;
+    }
+    return true;
+}
+
+// The folder an empty path stands for, for fsync.
+fs::path Parent(const fs::path& path) {
+    const fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+std::string Timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// A new folder for a backup: to (new or empty), or DIR/backups/STAMP.
+bool MakeBackupFolder(const fs::path& directory, const std::string& to, fs::path& folder,
+                      std::string& error) {
+    std::error_code failed;
+    if (!to.empty()) {
+        folder = to;
+        if (::mkdir(folder.c_str(), 0755) == 0) return SyncFolder(Parent(folder), error);
+        if (errno != EEXIST) {
+            error = Reason(folder, errno);
+            return false;
+        }
+        if (!fs::is_directory(folder, failed) || !fs::is_empty(folder, failed) || failed) {
+            error = folder.string() + ": not an empty folder";
+            return false;
+        }
+        return true;
+    }
+    const fs::path backups = directory / "backups";
+    if (::mkdir(backups.c_str(), 0755) == 0) {
+        if (!SyncFolder(directory, error)) return false;
+    } else if (errno != EEXIST) {
+        error = Reason(backups, errno);
+        return false;
+    }
+    const std::string stamp = Timestamp();
+    for (int n = 1; n < 100; ++n) {
+        folder = backups / (n == 1 ? stamp : stamp + "-" + std::to_string(n));
+        if (::mkdir(folder.c_str(), 0755) == 0) return SyncFolder(backups, error);
+        if (errno != EEXIST) {
+            error = Reason(folder, errno);
+            return false;
+        }
+    }
+    error = backups.string() + ": too many backups this second";
+    return false;
+}
+
+struct BackupMade {
+    fs::path folder;
+    std::vector<std::string> files;
+    std::uintmax_t bytes = 0;
+};
+
+// Copies the data files of directory into a new folder (to, or one under
+// DIR/backups), SHA256SUMS last; on a failure, what was written is removed.
+bool MakeBackup(const fs::path& directory, const std::string& to, BackupMade& made,
+                std::string& error) {
+    if (!MakeBackupFolder(directory, to, made.folder, error)) return false;
+    std::vector<fs::path> written;
+    const auto undo = [&] {
+        std::error_code ignored;
+        for (const fs::path& path : written) fs::remove(path, ignored);
+        fs::remove(made.folder, ignored);  // only when it is empty, so never a folder of before
+        return false;
+    };
+    std::string sums;
+    for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
+        const fs::path from = directory / kDataFiles[i];
+        std::error_code failed;
+        if (i >= kRecordFiles && !fs::exists(from, failed)) continue;
+        const fs::path copy = made.folder / kDataFiles[i];
+        std::string sum;
+        std::uintmax_t bytes = 0;
+        if (!ReadHashed(from, &copy, 0644, sum, bytes, error)) {
+            if (fs::exists(copy, failed)) written.push_back(copy);
+            return undo();
+        }
+        written.push_back(copy);
+        sums += sum + "  " + kDataFiles[i] + "\n";
+        made.files.push_back(kDataFiles[i]);
+        made.bytes += bytes;
+    }
+    // SHA256SUMS appears whole or not at all: it marks a complete backup.
+    const fs::path partial = made.folder / (std::string(kSumsFile) + ".tmp");
+    const fs::path final = made.folder / kSumsFile;
+    Descriptor out(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out.get() >= 0) written.push_back(partial);
+    if (out.get() < 0 ||
+        !WriteAll(out.get(), reinterpret_cast<const unsigned char*>(sums.data()), sums.size()) ||
+        ::fsync(out.get()) != 0 || !out.close()) {
+        error = Reason(partial, errno);
+        return undo();
+    }
+    if (::rename(partial.c_str(), final.c_str()) != 0) {
+        error = Reason(final, errno);
+        return undo();
+    }
+    written.back() = final;
+    if (!SyncFolder(made.folder, error)) return undo();
+    return true;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// ---- restore ---------------------------------------------------------------
+
+struct Listed {
+    std::string name;
+    std::string sum;
+};
+
+bool IsDataFile(std::string_view name) {
+    for (const char* file : kDataFiles)
+        if (name == file) return true;
+    return false;
+}
+
+bool IsSum(std::string_view text) {
+    if (text.size() != 64) return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// The files SHA256SUMS lists: "SUM  NAME" or "SUM *NAME" a line, each name
+// a data file at most once, the three record files among them.
+bool ReadSums(const fs::path& backup, std::vector<Listed>& listed, std::string& error) {
+    const fs::path path = backup / kSumsFile;
+    Descriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        error = Reason(path, errno);
+        return false;
+    }
+    std::string text;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(in.get(), chunk, sizeof chunk)) > 0 && text.size() < 64 * 1024)
+        text.append(chunk, static_cast<std::size_t>(n));
+    if (n < 0) {
+        error = Reason(path, errno);
+        return false;
+    }
+    int lineNumber = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const bool wellFormed = line.size() > 66 && IsSum(line.substr(0, 64)) && line[64] == ' ' &&
+                                (line[65] == ' ' || line[65] == '*');
+        const std::string_view name = wellFormed ? line.substr(66) : std::string_view();
+        bool again = false;
+        for (const Listed& entry : listed) again = again || entry.name == name;
+        if (!wellFormed || !IsDataFile(name) || again) {
+            error = path.string() + ": line " + std::to_string(lineNumber) +
+                    (!wellFormed ? " is not a SHA-256 sum and a file name"
+                     : again     ? " names " + std::string(name) + " again"
+                                 : " names " + std::string(name) + ", not a data file");
+            return false;
+        }
+        std::string sum(line.substr(0, 64));
+        for (char& c : sum) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        listed.push_back({std::string(name), sum});
+    }
+    for (std::size_t i = 0; i < kRecordFiles; ++i) {
+        bool found = false;
+        for (const Listed& entry : listed) found = found || entry.name == kDataFiles[i];
+        if (!found) {
+            error = path.string() + " does not list " + kDataFiles[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Verify(const fs::path& backup, const std::vector<Listed>& listed, std::string& error) {
+    for (const Listed& entry : listed) {
+        std::string sum;
+        std::uintmax_t bytes = 0;
+        if (!ReadHashed(backup / entry.name, nullptr, 0, sum, bytes, error)) return false;
+        if (sum != entry.sum) {
+            error = (backup / entry.name).string() + " does not match its SHA-256 sum";
+            return false;
+        }
+    }
+    return true;
+}
+
+fs::path StagedPath(const fs::path& directory, const std::string& name) {
+    return directory / ("." + name + ".restoring");
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0644;
+}
+
+void RemoveStaged(const fs::path& directory, const std::vector<Listed>& listed) {
+    for (const Listed& entry : listed) ::unlink(StagedPath(directory, entry.name).c_str());
+}
+
+// Every listed file written beside its place and flushed, its sum checked
+// again on the bytes written; on a failure none stays.
+bool Stage(const fs::path& directory, const fs::path& backup, const std::vector<Listed>& listed,
+           std::string& error) {
+    for (const Listed& entry : listed) {
+        const fs::path staged = StagedPath(directory, entry.name);
+        ::unlink(staged.c_str());  // a leftover of a restore that was cut short
+        std::string sum;
+        std::uintmax_t bytes = 0;
+        const bool copied = ReadHashed(backup / entry.name, &staged, ModeOf(directory / entry.name),
+                                       sum, bytes, error);
+        if (copied && sum != entry.sum)
+            error = (backup / entry.name).string() + " changed after it was verified";
+        if (!copied || sum != entry.sum) {
+            RemoveStaged(directory, listed);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MayRestoreInto(const std::string& directory, std::string& reason) {
+    // Nothing keeps the program from running on DIR yet; a lock it holds
+    // while it runs will be asked here.
+    (void)directory;
+    reason.clear();
+    return true;
+}
+
+int RunBackupTool(int argc, char** argv) {
+    constexpr const char* kTool = "backup";
+    std::string directory, to;
+    bool toGiven = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kBackupUsage, stdout);
+            return 0;
+        }
+        if (arg == "--to") {
+            if (i + 1 >= argc || argv[i + 1][0] == 0)
+                return ToolUsageError(kTool, "--to needs a folder");
+            if (toGiven) return ToolUsageError(kTool, "--to given twice");
+            to = argv[++i];
+            toGiven = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return ToolUsageError(kTool, ("unknown option " + arg).c_str());
+        } else if (!directory.empty()) {
+            return ToolUsageError(kTool, "more than one directory given");
+        } else if (arg.empty()) {
+            return ToolUsageError(kTool, "an empty directory name");
+        } else {
+            directory = arg;
+        }
+    }
+    if (directory.empty()) return ToolUsageError(kTool, "no directory given");
+    if (!IsToolInstallation(kTool, directory)) return 2;
+
+    BackupMade made;
+    std::string error;
+    if (!MakeBackup(directory, to, made, error)) return ToolFailure(kTool, error.c_str());
+    std::printf("wrench backup: copied %s (%ju bytes) to %s\n", Joined(made.files).c_str(),
+                made.bytes, made.folder.c_str());
+    return 0;
+}
+
+int RunRestoreTool(int argc, char** argv) {
+    constexpr const char* kTool = "restore";
+    std::vector<std::string> operands;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kRestoreUsage, stdout);
+            return 0;
+        }
+        if (!arg.empty() && arg[0] == '-')
+            return ToolUsageError(kTool, ("unknown option " + arg).c_str());
+        if (arg.empty()) return ToolUsageError(kTool, "an empty name");
+        operands.push_back(arg);
+    }
+    if (operands.size() != 2) return ToolUsageError(kTool, "give DIR and BACKUP");
+    const fs::path directory = operands[0];
+    const fs::path backup = operands[1];
+    if (!IsToolInstallation(kTool, directory)) return 2;
+
+    std::string error;
+    std::vector<Listed> listed;
+    if (!ReadSums(backup, listed, error) || !Verify(backup, listed, error))
+        return ToolFailure(kTool, (error + "; nothing restored").c_str());
+    if (!MayRestoreInto(directory.string(), error))
+        return ToolFailure(kTool, (error + "; nothing restored").c_str());
+
+    BackupMade aside;
+    if (!MakeBackup(directory, "", aside, error))
+        return ToolFailure(
+            kTool,
+            ("cannot keep the files it would replace: " + error + "; nothing restored").c_str());
+    if (!Stage(directory, backup, listed, error))
+        return ToolFailure(kTool, (error +
+                                   "; nothing restored, the files stay as they were, "
+                                   "and a copy of them is in " +
+                                   aside.folder.string())
+                                      .c_str());
+
+    std::vector<std::string> replaced;
+    for (const Listed& entry : listed) {
+        if (::rename(StagedPath(directory, entry.name).c_str(), (directory / entry.name).c_str()) !=
+            0) {
+            error = Reason(directory / entry.name, errno);
+            RemoveStaged(directory, listed);
+            return ToolFailure(kTool, ("cannot replace " + error + "; restored only " +
+                                       (replaced.empty() ? "nothing" : Joined(replaced)) +
+                                       "; the files of before are in " + aside.folder.string())
+                                          .c_str());
+        }
+        replaced.push_back(entry.name);
+    }
+    if (!SyncFolder(directory, error))
+        return ToolFailure(kTool, ("restored " + Joined(replaced) + " but " + error).c_str());
+    std::printf("wrench restore: restored %s from %s into %s; the files replaced are in %s\n",
+                Joined(replaced).c_str(), backup.c_str(), directory.c_str(), aside.folder.c_str());
+    return 0;
+}
+
+}  // namespace wrench::app
