@@ -44,13 +44,16 @@ constexpr const char* kUsage =
     "       wrench check DIR\n"
     "       wrench find DIR TEXT [--csv]\n"
     "       wrench export DIR workorders|service|standalone [-o FILE]\n"
+    "       wrench aging DIR [--as-of MM/DD/YYYY] [--csv]\n"
+    "       wrench backup DIR [--to FOLDER]\n"
+    "       wrench restore DIR BACKUP\n"
     "\n"
     "Runs the shop program in its installation directory DIR (default: the\n"
     "current directory), which holds wo.dat, inv.dat, 40000.dat, co_info.dat,\n"
     "readme.txt and GRAPHICS.LBR. 'wrench init DIR' makes a new installation\n"
     "(never overwriting a file); --demo adds a few sample work orders and\n"
-    "invoices. 'wrench print' renders a saved printer job as a PDF (see\n"
-    "wrench print --help).\n"
+    "invoices. The shop's tools each say what they do with --help, e.g.\n"
+    "'wrench check --help'; 'wrench print' renders a saved printer job as a PDF.\n"
     "\n"
     "  --printer DEST   where printouts go: a file (each job appended), or\n"
     "                   '|command' (each job piped to the command, e.g. '|lp').\n"
@@ -187,12 +190,8 @@ struct Tool {
 };
 
 constexpr Tool kTools[] = {
-    {"print", app::RunPrintTool},
-    {"check", app::RunCheckTool},
-    {"find", app::RunFindTool},
-    {"export", app::RunExportTool},
-    {"aging", app::RunAgingTool},
-    {"backup", app::RunBackupTool},
+    {"print", app::RunPrintTool},     {"check", app::RunCheckTool}, {"find", app::RunFindTool},
+    {"export", app::RunExportTool},   {"aging", app::RunAgingTool}, {"backup", app::RunBackupTool},
     {"restore", app::RunRestoreTool},
 };
 

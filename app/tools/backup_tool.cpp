@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/common/company.h"
+#include "app/common/installation_lock.h"
 #include "app/invoices/invoice_layout.h"
 #include "app/tools/shop_tool.h"
 #include "app/workorders/work_order.h"
@@ -488,11 +489,12 @@ bool Stage(const fs::path& directory, const fs::path& backup, const std::vector<
 }  // namespace
 
 bool MayRestoreInto(const std::string& directory, std::string& reason) {
-    // Nothing keeps the program from running on DIR yet; a lock it holds
-    // while it runs will be asked here.
-    (void)directory;
+    // Files replaced under a running program would be overwritten by its
+    // next save, or mix with it.
     reason.clear();
-    return true;
+    if (!InstallationInUse(directory.c_str())) return true;
+    reason = directory + " is in use by a running wrench; end it first";
+    return false;
 }
 
 int RunBackupTool(int argc, char** argv) {

@@ -190,22 +190,7 @@ long CheckInvoices(const InvoiceLayout& layout) {
 }  // namespace
 
 bool EnterInstallation(const char* tool, const std::string& directory) {
-    namespace fs = std::filesystem;
-    std::error_code failed;
-    if (!fs::is_directory(directory, failed)) {
-        ToolFailure(tool, (directory + " is not a directory").c_str());
-        return false;
-    }
-    std::string missing;
-    for (const char* name : kRecordFiles) {
-        if (fs::is_regular_file(fs::path(directory) / name, failed)) continue;
-        missing += missing.empty() ? name : std::string(", ") + name;
-    }
-    if (!missing.empty()) {
-        ToolFailure(tool,
-                    (directory + " is not an installation (" + missing + " missing)").c_str());
-        return false;
-    }
+    if (!IsToolInstallation(tool, directory)) return false;
     if (::chdir(directory.c_str()) != 0) {
         ToolFailure(tool, ("cannot work in " + directory + ": " + std::strerror(errno)).c_str());
         return false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/common/installation_lock.h"
 #include "app/invoices/invoice_layout.h"
 #include "app/workorders/work_order.h"
 
@@ -33,9 +34,21 @@ bool IsToolInstallation(const char* tool, const std::string& directory) {
         if (!missing.empty()) missing += ", ";
         missing += name;
     }
-    if (missing.empty()) return true;
-    ToolFailure(tool, (directory + " is not an installation (" + missing + " missing)").c_str());
-    return false;
+    if (!missing.empty()) {
+        ToolFailure(tool,
+                    (directory + " is not an installation (" + missing + " missing)").c_str());
+        return false;
+    }
+    // A save a crash cut short is undone before anything is read or copied;
+    // while the program runs on it, its journals are its own.
+    RecoveryReport recovery;
+    if (!RecoverInstallation(directory.c_str(), recovery)) {
+        ToolFailure(tool,
+                    recovery.text[0] != 0 ? recovery.text : "the installation cannot be used");
+        return false;
+    }
+    if (recovery.undone > 0) std::fprintf(stderr, "wrench %s: %s\n", tool, recovery.text);
+    return true;
 }
 
 }  // namespace wrench::app

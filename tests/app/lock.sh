@@ -2,7 +2,8 @@
 # One wrench per installation: the first runs on a real terminal under tmux;
 # a second, headless, on the same installation is refused with exit 2 and
 # says the installation is in use. After the first is killed with SIGKILL
-# the lock is gone with it (its file stays) and the next start runs.
+# the lock is gone with it (its file stays) and the next start runs. While it
+# runs, check and backup work and restore is refused.
 # usage: lock.sh WRENCH
 set -euo pipefail
 
@@ -25,6 +26,14 @@ status=0
 [ "$status" = 2 ] || fail "the second wrench exited $status, not 2"
 grep -qF "is in use by another wrench" "$work/stderr" || fail "no in-use message: $(cat "$work/stderr")"
 [ "$(wc -l <"$work/stderr")" = 1 ] || fail "the message is not one line"
+
+# The tools that only read work while it runs; restore refuses.
+"$wrench" check "$work/shop" >/dev/null || fail "check did not work while wrench ran"
+"$wrench" backup "$work/shop" --to "$work/saved" >/dev/null || fail "backup did not work while wrench ran"
+status=0
+"$wrench" restore "$work/shop" "$work/saved" 2>"$work/stderr" || status=$?
+[ "$status" = 2 ] || fail "restore exited $status while wrench ran, not 2"
+grep -qF "in use" "$work/stderr" || fail "restore did not say the installation is in use: $(cat "$work/stderr")"
 
 kill -KILL "$first"
 wait_for eval '! kill -0 '"$first"' 2>/dev/null' || fail "the first wrench did not die"
