@@ -65,7 +65,7 @@ void WriteFullFile(const fs::path& folder, const app::InvoiceLayout& layout) {
 // An installation with both invoice files full, made once.
 const fs::path& Shop() {
     static const fs::path shop = [] {
-        const fs::path folder = fs::temp_directory_path() / "bench-aging";
+        fs::path folder = fs::temp_directory_path() / "bench-aging";
         fs::remove_all(folder);
         std::string error;
         if (!app::MakeInstallation(folder.string(), false, error)) std::abort();

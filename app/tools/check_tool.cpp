@@ -36,9 +36,6 @@ constexpr const char* kCheckUsage =
     "Exit status: 0 when every file is clean, 1 when something was found, 2 for\n"
     "a usage error or a directory that is no installation.\n";
 
-constexpr const char* kRecordFiles[] = {kWorkOrderFile, kServiceInvoiceLayout.fileName,
-                                        kStandaloneInvoiceLayout.fileName};
-
 // The findings of one file, said as they come.
 struct FileCheck {
     const char* file;

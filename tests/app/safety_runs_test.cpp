@@ -16,8 +16,6 @@
 #include "app/shell/installation.h"
 #include "app/workorders/work_order_file.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;

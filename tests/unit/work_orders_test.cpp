@@ -310,18 +310,34 @@ TEST(ServiceCallReports, ALargeFileGivesTheSameBytesAsAppendingEachLineByItself)
         if (n % 7 == 0) date[3] = '\0';   // cut short where "%s" prints it
         if (n % 13 == 0) tech[4] = '\n';  // a line end in the last field read
         const char status = kClasses[n % 6];
-        std::string record = name + status + date + std::string(30 + 16 + 45 + 22 + 12, '-') + tech;
-        record += std::string(825 - record.size(), ' ') + std::to_string(n);
-        file += std::string(13, '\0') + record;
+        std::string record = name;
+        record.append(1, status).append(date).append(30 + 16 + 45 + 22 + 12, '-').append(tech);
+        record.append(825 - record.size(), ' ').append(std::to_string(n));
+        file.append(13, '\0').append(record);
         // The fields as the read takes them: TECH ends after its line end.
         const std::string readTech = n % 13 == 0 ? tech.substr(0, 5) : tech;
         const std::string number = std::to_string(n);
         if (status == 'A' || status == 'C') {
-            (status == 'A' ? assigned : completed) += number + "\t" + status + "\t" +
-                                                      UpToNul(date) + "\t" + readTech + "\t" +
-                                                      name + "\n";
+            (status == 'A' ? assigned : completed)
+                .append(number)
+                .append("\t")
+                .append(1, status)
+                .append("\t")
+                .append(UpToNul(date))
+                .append("\t")
+                .append(readTech)
+                .append("\t")
+                .append(name)
+                .append("\n");
         } else {
-            open += number + "\t" + status + "\t" + UpToNul(date) + "\t" + name + "\n";
+            open.append(number)
+                .append("\t")
+                .append(1, status)
+                .append("\t")
+                .append(UpToNul(date))
+                .append("\t")
+                .append(name)
+                .append("\n");
         }
     }
     testing::WriteFile("wo.dat", file);
