@@ -286,7 +286,8 @@ TEST_F(InvoiceFile, AFailedOrShortWriteIsReportedNeverAsSuccess) {
 TEST(InvoiceRecord, TheShortWayReadsWhatTheStreamReads) {
     for (const app::InvoiceLayout* layout : {&kServiceInvoiceLayout, &kStandaloneInvoiceLayout}) {
         InvoiceRecord record(*layout);
-        for (int i = 0; i < record.textCount(); ++i) record.setPadded(i, "T" + std::to_string(i));
+        for (int i = 0; i < record.textCount(); ++i)
+            record.setPadded(i, std::string("T").append(std::to_string(i)));
         for (int i = 0; i < record.valueCount(); ++i) record.setValue(i, i % 3 == 0 ? 0 : i);
         record.number = layout->base + 1;
         const std::string written = Bytes(record);

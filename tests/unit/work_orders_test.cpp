@@ -40,7 +40,7 @@ std::string File(int last) {
     std::string file;
     for (int n = 10000; n <= last; ++n) {
         if (n > 10000) file += std::string(13, '\0');
-        file += Record("R" + std::to_string(n), n);
+        file += Record(std::string("R").append(std::to_string(n)), n);
     }
     return file;
 }
