@@ -19,8 +19,6 @@
 
 #include "tests/support/printout_pdf.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
