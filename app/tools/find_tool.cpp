@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -45,16 +46,23 @@ class Needle {
             fold_[static_cast<std::size_t>(c)] =
                 static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         for (char c : text) text_.push_back(static_cast<char>(fold(c)));
+        first_ = static_cast<unsigned char>(text_[0]);
+        firstUpper_ = first_ >= 'a' && first_ <= 'z' ? first_ - 'a' + 'A' : first_;
+        const char last = text_.back();
+        endsInPadding_ = last == ' ' || last == '\n' || last == '\r';
     }
 
-    // Whether field, as printed and without its padding, holds the text.
+    // Whether field, as printed and without its padding, holds the text. A
+    // match of a text that does not end in padding ends inside the value, so
+    // the padding need not be cut first; a NUL ends the value and the scan.
     bool foundIn(std::string_view field) const {
-        const std::string_view value = Unpadded(field);
+        const std::string_view value = endsInPadding_ ? Unpadded(field) : field;
         if (value.size() < text_.size()) return false;
-        const unsigned char first = static_cast<unsigned char>(text_[0]);
         const std::size_t end = value.size() - text_.size();
         for (std::size_t at = 0; at <= end; ++at) {
-            if (fold(value[at]) != first) continue;
+            const auto c = static_cast<unsigned char>(value[at]);
+            if (c == 0) return false;
+            if (c != first_ && c != firstUpper_) continue;
             std::size_t i = 1;
             while (i < text_.size() && fold(value[at + i]) == static_cast<unsigned char>(text_[i]))
                 ++i;
@@ -68,6 +76,8 @@ class Needle {
 
     std::array<unsigned char, 256> fold_{};
     std::string text_;
+    unsigned char first_ = 0, firstUpper_ = 0;
+    bool endsInPadding_ = false;
 };
 
 // A short text kept in place: a match costs no allocation of its own.
@@ -182,14 +192,42 @@ bool SearchInvoices(const InvoiceKind& kind, Search& search, std::string& error)
     return true;
 }
 
-// A plain line is one line: a control character of a damaged field shows as a blank.
-template <std::size_t N>
-std::array<char, N + 1> OneLine(const Kept<N>& kept) {
-    std::array<char, N + 1> line{};
-    for (std::size_t i = 0; i < kept.length; ++i)
-        line[i] = static_cast<unsigned char>(kept.text[i]) < ' ' ? ' ' : kept.text[i];
-    return line;
-}
+// A plain line, built in place with the widths of
+// "%-19s  %5ld  %-8s  %-1s  %-30s  %10s": a field is never cut, a control
+// character of a damaged field shows as a blank, and the trailing blanks go.
+class PlainLine {
+  public:
+    // Text at the left or the right of its width, then the two blanks before the next.
+    PlainLine& left(std::string_view text, std::size_t width) {
+        put(text);
+        pad(width - std::min(width, text.size()) + 2);
+        return *this;
+    }
+    PlainLine& right(std::string_view text, std::size_t width) {
+        pad(width - std::min(width, text.size()));
+        put(text);
+        pad(2);
+        return *this;
+    }
+    void appendTo(std::string& out) {
+        while (length_ > 0 && text_[length_ - 1] == ' ') --length_;
+        out.append(text_, length_);
+        out += '\n';
+    }
+
+  private:
+    void put(std::string_view text) {
+        for (char c : text) text_[length_++] = static_cast<unsigned char>(c) < ' ' ? ' ' : c;
+    }
+    void pad(std::size_t count) {
+        std::memset(text_ + length_, ' ', count);
+        length_ += count;
+    }
+
+    // The widest line: 19 + 11 + 8 + 1 + 30 + FormatAmount's 47 and six gaps of 2.
+    char text_[160] = {};
+    std::size_t length_ = 0;
+};
 
 void AppendMatch(const Match& match, bool csv, std::string& out) {
     char balance[48] = {};
@@ -206,14 +244,17 @@ void AppendMatch(const Match& match, bool csv, std::string& out) {
         out += line + "\r\n";
         return;
     }
-    char line[160];
-    std::snprintf(line, sizeof line, "%-19s  %5ld  %-8s  %-1s  %-30s  %10s", kind,
-                  static_cast<long>(match.number), OneLine(match.date).data(),
-                  OneLine(match.status).data(), OneLine(match.name).data(), balance);
-    std::string_view text = line;
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    out += text;
-    out += '\n';
+    char number[16];
+    const std::to_chars_result written =
+        std::to_chars(number, number + sizeof number, match.number);
+    PlainLine()
+        .left(kind, 19)
+        .right({number, static_cast<std::size_t>(written.ptr - number)}, 5)
+        .left(match.date.view(), 8)
+        .left(match.status.view(), 1)
+        .left(match.name.view(), 30)
+        .right(balance, 10)
+        .appendTo(out);
 }
 
 }  // namespace

@@ -71,6 +71,13 @@ expect 0 find shop ab-77
 stand-alone invoice  40001" ] || fail "find ab-77 (part numbers) listed: $(cat stdout)"
 expect 0 find shop "demo"   # the base records' words are never listed
 grep -q 6000[^0-9] stdout && fail "a base record was listed"
+expect 0 find shop "elaine park "   # a blank at the end never reaches into the padding
+[ -s stdout ] && fail "find 'elaine park ' matched the padding: $(cat stdout)"
+put shop/wo.dat $((4 * 843 + 3)) '\0'   # NAME of 10004 now ends after "Ela"
+expect 0 find shop "ne park"
+grep -q 10004 stdout && fail "find matched past the NUL ending a value: $(cat stdout)"
+expect 0 find shop "ELA"
+grep -q "^work order  *10004" stdout || fail "find ELA missed the value before the NUL: $(cat stdout)"
 
 # ---- export: a row per record, RFC 4180, amounts as printed ----
 rm -rf shop && cp -a pristine shop

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/printout_pdf.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -387,6 +389,12 @@ class Shop : public ::testing::Test {
                       (root_ / "keys").string(), "--printer", (root_ / "printed").string(),
                       "--screen-out", (root_ / "screen").string()});
     }
+    // The same, printing to the installation's spool folder print/.
+    int runSpooled(const std::string& keys) {
+        WriteAll(root_ / "keys", keys);
+        return Spawn({WRENCH_PROGRAM, (root_ / "shop").string(), "--headless", "--keys",
+                      (root_ / "keys").string(), "--screen-out", (root_ / "screen").string()});
+    }
     std::string printed() const { return ReadAll(root_ / "printed"); }
     std::string file(const char* name) const { return ReadAll(shop(name)); }
     std::string screen() const { return ReadAll(root_ / "screen"); }
@@ -407,24 +415,43 @@ std::string BaseRecord(const std::vector<Field>& table, long base) {
 
 // ---- the runs ------------------------------------------------------------------------
 
-TEST_F(Shop, TheWorkedServiceInvoiceIsStoredAndPrintedAsTheTablesSay) {
-    // New service invoice; page 1 as it is; page 2 from QTY1: the first line,
-    // then 30 tabs over lines 2 to 7 to HOURS.
-    const std::string keys = std::string(kStartUp) + "13{PGD}" + "2{TAB}{TAB}{TAB}12{TAB}50" +
-                             Tabs(31) + "150{TAB}40{TAB}{TAB}825{FK0}" + "y{RET}y{RET}" + kEnd;
-    ASSERT_EQ(run(keys), 0) << screen();
+// The worked example: a new service invoice; page 1 as it is; page 2 from
+// QTY1: the first line, then 30 tabs over lines 2 to 7 to HOURS.
+std::string WorkedInvoiceKeys() {
+    return std::string(kStartUp) + "13{PGD}" + "2{TAB}{TAB}{TAB}12{TAB}50" + Tabs(31) +
+           "150{TAB}40{TAB}{TAB}825{FK0}" + "y{RET}y{RET}" + kEnd;
+}
 
+Invoice WorkedInvoice() {
     Invoice inv;
     inv.numbers = {{"QTY1", 2},   {"UNITPR1D", 12}, {"UNITPR1C", 50}, {"HOURS", 150},
                    {"RATED", 40}, {"TAX", 825},     {"NUMBER", 60001}};
-    const std::vector<Field> table = ServiceTable();
-    EXPECT_EQ(file("inv.dat"), BaseRecord(table, 60000) + Record(table, inv));
+    return inv;
+}
 
+std::string WorkedInvoicePrintout(const Company& company) {
     std::vector<Line> lines(7);
     lines[0] = {false, 2, 12.50, 25.00};
     // 8.25 % of 85.00 is 7.0125, held just below it: 7.01.
     const Totals totals{25.00, 60.00, 7.01, 92.01, 0.00, 92.01};
-    EXPECT_EQ(printed(), ServicePrintout(company, inv, 60001, lines, totals));
+    return ServicePrintout(company, WorkedInvoice(), 60001, lines, totals);
+}
+
+TEST_F(Shop, TheWorkedServiceInvoiceIsStoredAndPrintedAsTheTablesSay) {
+    ASSERT_EQ(run(WorkedInvoiceKeys()), 0) << screen();
+    const std::vector<Field> table = ServiceTable();
+    EXPECT_EQ(file("inv.dat"), BaseRecord(table, 60000) + Record(table, WorkedInvoice()));
+    EXPECT_EQ(printed(), WorkedInvoicePrintout(company));
+}
+
+TEST_F(Shop, TheWorkedServiceInvoiceSpooledHasAOnePagePdfShowingEveryCharacterAndUnderline) {
+    ::unsetenv("WRENCH_PRINTER");  // the installation's spool folder
+    ASSERT_EQ(runSpooled(WorkedInvoiceKeys()), 0) << screen();
+    const std::string prn = file("print/0001.prn");
+    EXPECT_EQ(prn, WorkedInvoicePrintout(company));
+    EXPECT_FALSE(fs::exists(shop("print/0002.prn")));
+    EXPECT_EQ(wrench::testing::LaidOutPages(prn).size(), 1U);
+    wrench::testing::ExpectPdfShowsStream(prn, shop("print/0001.pdf").string());
 }
 
 TEST_F(Shop, ANewBlankInvoiceOfEachKindPrintsEveryLineEmptyAndEveryTotalZero) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/printout_pdf.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -282,6 +284,20 @@ TEST_F(ShopRun, TheJobSheetIsItsListOfWritesUnderTheCompanyDetailsOfTheRun) {
     heading[0] = Padded("Zed Repair", 40);
     EXPECT_EQ(printed(), JobSheet(FieldsOf(before_, 10001), 10001, heading) +
                              JobSheet(BlankFields(), 10005, heading));
+}
+
+TEST_F(ShopRun, TheJobSheetSpooledHasAOnePagePdfShowingEveryCharacterAndUnderline) {
+    ::unsetenv("WRENCH_PRINTER");  // the installation's spool folder
+    WriteAll(root_ / "keys", kStart + "2110001{FK0}{FK0}y{RET}5");
+    ASSERT_EQ(Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--keys",
+                     (root_ / "keys").string(), "--screen-out", (root_ / "screen").string()}),
+              0)
+        << screen();
+    const std::string prn = ReadAll(shop_ / "print" / "0001.prn");
+    EXPECT_EQ(prn, JobSheet(FieldsOf(before_, 10001), 10001, company()));
+    EXPECT_FALSE(fs::exists(shop_ / "print" / "0002.prn"));
+    EXPECT_EQ(wrench::testing::LaidOutPages(prn).size(), 1U);
+    wrench::testing::ExpectPdfShowsStream(prn, (shop_ / "print" / "0001.pdf").string());
 }
 
 TEST_F(ShopRun, NothingIsPrintedUnlessThePrintQuestionIsAnsweredYes) {

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pdf/line_printer.h"
 #include "platform/pdf/line_printer_pdf.h"
 
 namespace wrench::testing {
@@ -219,6 +221,57 @@ inline void ExpectPrintedPages(std::string_view stream, const std::vector<PageLi
         PageLines want = expected[p];
         while (!want.empty() && want.back().empty()) want.pop_back();
         EXPECT_EQ(PageText(pages[p]), PageText(want)) << "page " << p + 1;
+    }
+}
+
+// The pages the line printer lays a stream out on, kept in order.
+inline std::vector<platform::PrintedPage> LaidOutPages(std::string_view stream) {
+    struct Keeper : platform::PageSink {
+        std::vector<platform::PrintedPage> pages;
+        void page(const platform::PrintedPage& page) override { pages.push_back(page); }
+    } keeper;
+    platform::LayOutLinePrinter(stream.data(), stream.size(), keeper);
+    return keeper.pages;
+}
+
+// Expects the PDF at pdfPath to show the stream as the line printer lays it
+// out: as many pages, every character at its line and column, a stroke
+// under each place an underscore was struck over, and none under a blank
+// place. The strokes are looked for in a 144 dpi picture of each page, where
+// a column is 14.4 dots from 36 and line L's stroke (from 0) about 24L + 20.
+inline void ExpectPdfShowsStream(std::string_view stream, const std::string& pdfPath) {
+    const std::vector<platform::PrintedPage> laidOut = LaidOutPages(stream);
+    const std::vector<PageLines> pages = PdfPageLines(pdfPath);
+    EXPECT_EQ(PdfPageCount(pdfPath), static_cast<int>(laidOut.size()));
+    ASSERT_EQ(pages.size(), laidOut.size());
+    for (std::size_t p = 0; p < laidOut.size(); ++p) {
+        PageLines want;
+        for (int line = 0; line < platform::kPrinterLines; ++line)
+            want.push_back(laidOut[p].text(line));
+        while (!want.empty() && want.back().empty()) want.pop_back();
+        EXPECT_EQ(PageText(pages[p]), PageText(want)) << "page " << p + 1;
+        const PageImage image = PdfPageImage(pdfPath, static_cast<int>(p) + 1, 144);
+        ASSERT_EQ(image.width, 1224);
+        ASSERT_EQ(image.height, 1584);
+        for (int line = 0; line < platform::kPrinterLines; ++line) {
+            for (int column = 0; column < platform::kPrinterColumns; ++column) {
+                const platform::PrintedCell& cell = laidOut[p].cell(line, column);
+                const bool underlined = cell.underscore && cell.count > 0;
+                if (!underlined && !cell.blank()) continue;  // a glyph's own ink may reach down
+                int darkest = 255;
+                const int from = static_cast<int>(36 + 14.4 * column) + 2;
+                const int to = static_cast<int>(36 + 14.4 * (column + 1)) - 2;
+                for (int x = from; x <= to; ++x)
+                    for (int y = 24 * line + 19; y <= 24 * line + 21; ++y)
+                        darkest = std::min(darkest, image.at(x, y));
+                if (underlined)
+                    EXPECT_LT(darkest, 128) << "no stroke under page " << p + 1 << " line "
+                                            << line + 1 << " column " << column + 1;
+                else
+                    EXPECT_GT(darkest, 200) << "ink under the blank place at page " << p + 1
+                                            << " line " << line + 1 << " column " << column + 1;
+            }
+        }
     }
 }
 
