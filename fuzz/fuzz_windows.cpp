@@ -23,7 +23,6 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -293,9 +292,8 @@ void ArmFault(Bytes& in, OneFault& fault) {
 
 // What was done to the save files behind the runtime's back.
 struct Tampering {
-    bool changed = false;                // some save file of the stack was changed
-    std::set<int> unreadable;            // the counts whose save file was cut short or removed
-    std::map<int, std::size_t> written;  // each tampered file's size as the runtime wrote it
+    bool changed = false;      // some save file of the stack was changed
+    std::set<int> unreadable;  // the counts whose save file was removed
 };
 
 std::vector<std::uint8_t> ReadAll(const char* name) {
@@ -332,13 +330,13 @@ void TamperWithSaveFile(Bytes& in, const runtime::WindowStack& windows, Tamperin
     const runtime::WindowFileName name = runtime::WindowFileFor(count);
     std::vector<std::uint8_t> bytes = ReadAll(name.text);
     if (bytes.size() < 4) return;
-    const std::size_t written = tampering.written.emplace(count, bytes.size()).first->second;
     switch (in.next() % 5) {
         case 0:
-            // Cut short only when less than the runtime wrote is left: a file
-            // grown by appends first may still hold all of it.
+            // A cut file may still hold every byte the runtime reads back
+            // (it reads the length the level below needs, not the whole
+            // file), so a cut only counts as changed; the table must stay
+            // well-formed whatever comes back.
             bytes.resize(bytes.size() * in.next() / 256);
-            if (bytes.size() < written) tampering.unreadable.insert(count);
             break;
         case 1:
             unlink(name.text);
@@ -481,11 +479,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (command.compare(0, 4, "USE,") == 0) tampering = {};
             const int levels = runtime.windows().levels();
             if (command == "CLOS" && tampering.unreadable.count(levelsBefore) != 0 && levels != 0)
-                Fail("a level came back from a save file that was cut short or removed");
+                Fail("a level came back from a save file that was removed");
             // A count above the stack's is written afresh before it is read again.
             tampering.unreadable.erase(tampering.unreadable.upper_bound(levels),
                                        tampering.unreadable.end());
-            tampering.written.erase(tampering.written.upper_bound(levels), tampering.written.end());
             CheckAfterCommand(runtime, files, interrupts, fault, tampering.changed);
             if (runtime.library().fileOpen()) libraryHandles.insert(runtime.library().fileHandle());
         }
