@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/common/record_journal_seam.h"
+#include "platform/descriptor.h"
 
 namespace wrench::app {
 
@@ -116,19 +117,7 @@ bool MakePaths(const char* path, Paths& paths) {
     return true;
 }
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+using platform::Descriptor;
 
 // The whole of size bytes at offset; -1 (errno set) or the count written,
 // fewer only when the file would take no more.

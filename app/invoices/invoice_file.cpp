@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/common/record_journal.h"
+#include "platform/descriptor.h"
 
 namespace wrench::app {
 
@@ -19,25 +20,7 @@ namespace {
 // The last number stands in the last seven bytes: five digits and CR LF.
 constexpr int kLastNumberBytes = 7;
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; false (errno set) when the close failed.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
+using platform::Descriptor;
 
 void Say(FileProblem& problem, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Say(FileProblem& problem, const char* format, ...) {

@@ -23,6 +23,7 @@
 #include "app/invoices/invoice_layout.h"
 #include "app/tools/shop_tool.h"
 #include "app/workorders/work_order.h"
+#include "platform/descriptor.h"
 
 namespace wrench::app {
 
@@ -163,25 +164,7 @@ std::string Reason(const fs::path& path, int error) {
     return path.string() + ": " + std::strerror(error);
 }
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes it, as the last step of a write; false when the close failed.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
+using platform::Descriptor;
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
     while (size > 0) {
