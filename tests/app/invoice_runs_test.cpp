@@ -454,6 +454,18 @@ TEST_F(Shop, TheWorkedServiceInvoiceSpooledHasAOnePagePdfShowingEveryCharacterAn
     wrench::testing::ExpectPdfShowsStream(prn, shop("print/0001.pdf").string());
 }
 
+TEST_F(Shop, ABlankStandaloneInvoiceSpooledHasAOnePagePdfShowingEveryCharacterAndUnderline) {
+    ::unsetenv("WRENCH_PRINTER");  // the installation's spool folder
+    ASSERT_EQ(runSpooled(std::string(kStartUp) + "12{PGD}{FK0}y{RET}y{RET}" + kEnd), 0) << screen();
+    const std::string prn = file("print/0001.prn");
+    Invoice standalone;
+    standalone.numbers["NUMBER"] = 40001;
+    const Totals zero{0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(prn, StandalonePrintout(company, standalone, 40001, kNoLines, zero));
+    EXPECT_EQ(wrench::testing::LaidOutPages(prn).size(), 1U);
+    wrench::testing::ExpectPdfShowsStream(prn, shop("print/0001.pdf").string());
+}
+
 TEST_F(Shop, ANewBlankInvoiceOfEachKindPrintsEveryLineEmptyAndEveryTotalZero) {
     const std::string keys =
         std::string(kStartUp) + "12{PGD}{FK0}y{RET}y{RET}" + "13{PGD}{FK0}y{RET}y{RET}" + kEnd;
