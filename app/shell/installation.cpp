@@ -304,8 +304,6 @@ bool CreateFile(const std::filesystem::path& path, const Bytes& bytes, std::stri
     return false;
 }
 
-constexpr const char* kRecordFiles[] = {kWorkOrderFile, "inv.dat", "40000.dat"};
-
 }  // namespace
 
 bool MakeInstallation(const std::string& directory, bool demo, std::string& error) {
@@ -338,17 +336,6 @@ bool MakeInstallation(const std::string& directory, bool demo, std::string& erro
         return false;
     }
     return true;
-}
-
-bool IsInstallation(const std::string& directory, std::string& missing) {
-    namespace fs = std::filesystem;
-    missing.clear();
-    for (const char* name : kRecordFiles) {
-        if (fs::is_regular_file(fs::path(directory) / name)) continue;
-        if (!missing.empty()) missing += ", ";
-        missing += name;
-    }
-    return missing.empty();
 }
 
 }  // namespace wrench::app

@@ -13,8 +13,4 @@ namespace wrench::app {
 // False with a one-line reason.
 bool MakeInstallation(const std::string& directory, bool demo, std::string& error);
 
-// False, naming what is missing, unless directory holds wo.dat, inv.dat and
-// 40000.dat.
-bool IsInstallation(const std::string& directory, std::string& missing);
-
 }  // namespace wrench::app

@@ -24,6 +24,7 @@
 #include "app/tools/check_tool.h"
 #include "app/tools/export_tool.h"
 #include "app/tools/find_tool.h"
+#include "app/tools/shop_tool.h"
 #include "platform/backend.h"
 #include "platform/pdf/spool_pdf.h"
 #include "platform/printer/printer.h"

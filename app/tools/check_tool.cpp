@@ -186,15 +186,6 @@ long CheckInvoices(const InvoiceLayout& layout) {
 
 }  // namespace
 
-bool EnterInstallation(const char* tool, const std::string& directory) {
-    if (!IsToolInstallation(tool, directory)) return false;
-    if (::chdir(directory.c_str()) != 0) {
-        ToolFailure(tool, ("cannot work in " + directory + ": " + std::strerror(errno)).c_str());
-        return false;
-    }
-    return true;
-}
-
 int RunCheckTool(int argc, char** argv) {
     std::string directory;
     for (int i = 0; i < argc; ++i) {

@@ -10,9 +10,4 @@ namespace wrench::app {
 // clean, 1 with findings, 2 a usage error or no installation).
 int RunCheckTool(int argc, char** argv);
 
-// What the data tools share: moves into directory when it holds wo.dat,
-// inv.dat and 40000.dat as regular files; otherwise says why on standard
-// error, for tool, and returns false.
-bool EnterInstallation(const char* tool, const std::string& directory);
-
 }  // namespace wrench::app

@@ -11,7 +11,6 @@
 
 #include "app/invoices/invoice_amounts.h"
 #include "app/invoices/invoice_file.h"
-#include "app/tools/check_tool.h"
 #include "app/tools/export_tool.h"
 #include "app/tools/shop_tool.h"
 #include "app/workorders/work_order_file.h"

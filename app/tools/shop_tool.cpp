@@ -1,6 +1,10 @@
 #include "app/tools/shop_tool.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -20,21 +24,27 @@ int ToolFailure(const char* tool, const char* message) {
     return 2;
 }
 
-bool IsToolInstallation(const char* tool, const std::string& directory) {
+bool IsInstallation(const std::string& directory, std::string& missing) {
     namespace fs = std::filesystem;
+    missing.clear();
     std::error_code failed;
-    if (!fs::is_directory(directory, failed)) {
-        ToolFailure(tool, (directory + " is not a directory").c_str());
-        return false;
-    }
-    std::string missing;
     for (const char* name :
          {kWorkOrderFile, kServiceInvoiceLayout.fileName, kStandaloneInvoiceLayout.fileName}) {
         if (fs::is_regular_file(fs::path(directory) / name, failed)) continue;
         if (!missing.empty()) missing += ", ";
         missing += name;
     }
-    if (!missing.empty()) {
+    return missing.empty();
+}
+
+bool IsToolInstallation(const char* tool, const std::string& directory) {
+    std::error_code failed;
+    if (!std::filesystem::is_directory(directory, failed)) {
+        ToolFailure(tool, (directory + " is not a directory").c_str());
+        return false;
+    }
+    std::string missing;
+    if (!IsInstallation(directory, missing)) {
         ToolFailure(tool,
                     (directory + " is not an installation (" + missing + " missing)").c_str());
         return false;
@@ -49,6 +59,13 @@ bool IsToolInstallation(const char* tool, const std::string& directory) {
     }
     if (recovery.undone > 0) std::fprintf(stderr, "wrench %s: %s\n", tool, recovery.text);
     return true;
+}
+
+bool EnterInstallation(const char* tool, const std::string& directory) {
+    if (!IsToolInstallation(tool, directory)) return false;
+    if (::chdir(directory.c_str()) == 0) return true;
+    ToolFailure(tool, ("cannot work in " + directory + ": " + std::strerror(errno)).c_str());
+    return false;
 }
 
 }  // namespace wrench::app

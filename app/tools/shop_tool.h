@@ -11,18 +11,20 @@ namespace wrench::app {
 // A tool's entry: argv[0] is its first argument (after "wrench TOOL").
 using ShopTool = int (*)(int argc, char** argv);
 
-}  // namespace wrench::app
-
-namespace wrench::app {
-
 // "wrench TOOL: MESSAGE (see wrench TOOL --help)" on stderr; returns 2.
 int ToolUsageError(const char* tool, const char* message);
 // "wrench TOOL: MESSAGE" on stderr; returns 2.
 int ToolFailure(const char* tool, const char* message);
 
-// Whether directory is an installation as the program takes one: a
-// directory holding wo.dat, inv.dat and 40000.dat. When it is not, says so
-// as ToolFailure does, naming what is missing.
+// False, naming what is missing, unless directory holds wo.dat, inv.dat and
+// 40000.dat: what makes a directory an installation, for the program and
+// its tools alike.
+bool IsInstallation(const std::string& directory, std::string& missing);
+
+// Whether directory is an installation as the program takes one. When it
+// is not, says so as ToolFailure does, naming what is missing.
 bool IsToolInstallation(const char* tool, const std::string& directory);
+// The same, then moves into directory; false (said on stderr) when it cannot.
+bool EnterInstallation(const char* tool, const std::string& directory);
 
 }  // namespace wrench::app

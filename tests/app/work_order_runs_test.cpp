@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/printout_pdf.h"
+#include "tests/support/program_runs.h"
 
 namespace {
 
@@ -147,33 +148,9 @@ std::string JobSheet(const Fields& f, int number, const Fields& company) {
     return s + "\f";
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-int Spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using wrench::testing::ReadAll;
+using wrench::testing::Spawn;
+using wrench::testing::WriteAll;
 
 // A demo installation of its own, and runs of wrench in it.
 class ShopRun : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "app/invoices/invoice_layout.h"
 #include "app/shell/application.h"
 #include "app/shell/installation.h"
+#include "app/tools/shop_tool.h"
 #include "tests/support/app_harness.h"
 #include "tests/unit/form_test_support.h"
 
