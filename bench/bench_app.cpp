@@ -15,6 +15,7 @@
 #include "app/common/session.h"
 #include "app/shell/application.h"
 #include "app/shell/installation.h"
+#include "bench/resident_memory.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/printer/printer.h"
 #include "platform/shell/command_shell.h"
@@ -66,18 +67,7 @@ BENCHMARK(StartUpToTheMainMenuAsAWholeProcess)->Unit(benchmark::kMillisecond)->U
 
 constexpr int kLongDay = 1000;
 
-// Read with plain system calls into the stack: a stdio stream would itself
-// take heap pages between two readings.
-long ResidentKilobytes() {
-    char text[128] = {};
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    long pages = 0, resident = 0;
-    if (got <= 0 || std::sscanf(text, "%ld %ld", &pages, &resident) != 2) return 0;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+using bench::ResidentKilobytes;
 
 // Types main menu -> new-record menu -> back, rounds times, then "end",
 // without holding the keys anywhere: the memory measured is the program's.

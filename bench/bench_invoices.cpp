@@ -23,6 +23,7 @@
 #include "app/invoices/invoices.h"
 #include "app/shell/installation.h"
 #include "bench/allocation_counter.h"
+#include "bench/resident_memory.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/key_names.h"
 #include "platform/printer/printer.h"
@@ -171,14 +172,7 @@ BENCHMARK(BuildBothInvoiceReportsAgainstASequentialRead)
     ->UseRealTime()
     ->MinTime(1.0);
 
-long ResidentKilobytes() {
-    long pages = 0, resident = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+using bench::ResidentKilobytes;
 
 // The keys of one round, over and over: look up 60001, accept both pages,
 // answer the print question yes.
@@ -237,6 +231,7 @@ void ResidentMemoryAfterManyInvoiceFlows(benchmark::State& state) {
             app::BuildInvoiceReports(session);
         }
     };
+    ResidentKilobytes();  // its own first run touches pages the next reading would count
     long after10 = 0, after1000 = 0;
     std::size_t allocations = 0;
     for (auto _ : state) {
