@@ -63,57 +63,12 @@ ctest --test-dir "$release_tests" -j "$jobs" --timeout 300 --output-on-failure
 leg "fuzz smoke runs, ${fuzz_seconds}s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-fuzz_logs=build/fuzz/logs
-mkdir -p "$fuzz_logs"
-
-# One line from a libFuzzer log: executions, coverage, features, corpus.
-fuzz_summary() {
-  awk '
-    /^#[0-9]+\t/ && / cov: / { last = $0 }
-    /^stat::number_of_executed_units:/ { runs = $2 }
-    END {
-      n = split(last, word, /[ \t]+/)
-      cov = ft = corpus = "?"
-      for (i = 1; i < n; i++) {
-        if (word[i] == "cov:") cov = word[i + 1]
-        if (word[i] == "ft:") ft = word[i + 1]
-        if (word[i] == "corp:") { split(word[i + 1], c, "/"); corpus = c[1] " (" c[2] ")" }
-      }
-      if (runs == "") runs = substr(word[1], 2)
-      printf "%s executions, cov %s, ft %s, corpus %s", runs, cov, ft, corpus
-    }' "$1"
-}
-
 fuzz_failed=0
 for target in build/fuzz/bin/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
-  short=${name#fuzz_}
-  binary="$PWD/$target"
-  # Each target works in a folder of its own, so the files the commands
-  # write (window save files) and any reproducer stay there.
-  work="$PWD/build/fuzz/work-$name"
-  corpus="$PWD/build/fuzz/corpus-$name"
-  log="$PWD/$fuzz_logs/$name.log"
-  mkdir -p "$work" "$corpus"
-  options=(-max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1
-           -artifact_prefix="$work/")
-  [ -f "fuzz/dicts/$short.dict" ] && options+=(-dict="$PWD/fuzz/dicts/$short.dict")
-  corpora=("$corpus")
-  [ -d "fuzz/seeds/$short" ] && corpora+=("$PWD/fuzz/seeds/$short")
-  status=0
-  (cd "$work" && "$binary" "${options[@]}" "${corpora[@]}") >"$log" 2>&1 ||
-    status=$?
-  summary=$(fuzz_summary "$log")
-  if [ "$status" -eq 0 ]; then
-    printf '%-14s %s: OK\n' "$name" "$summary"
-    continue
-  fi
-  fuzz_failed=1
-  reproducer=$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)
-  printf '%-14s %s: FAILED (exit %s), %s\n' "$name" "$summary" "$status" \
-    "${reproducer:+reproducer ${reproducer#"$PWD/"}, }log ${log#"$PWD/"}"
-  grep -m 1 '^SUMMARY: ' "$log" | sed 's/^/               /' || true
+  scripts/fuzz-target.sh "${name#fuzz_}" "$fuzz_seconds" "build/fuzz/logs/$name.log" ||
+    fuzz_failed=1
 done
 [ "$fuzz_failed" -eq 0 ] || { echo "a fuzz target failed" >&2; exit 1; }
 
