@@ -40,4 +40,8 @@ void Backend::onKeysUsedUp(void (*action)(void* context), void* context) {
     if (scripted_ != nullptr) scripted_->onExhausted(action, context);
 }
 
+void Backend::onKeyRead(void (*action)(void* context), void* context) {
+    if (scripted_ != nullptr) scripted_->onRead(action, context);
+}
+
 }  // namespace wrench::platform

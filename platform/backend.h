@@ -34,6 +34,8 @@ class Backend {
     // Only headless: called when a key read finds the keys used up; it is
     // expected not to return (the run ends there).
     void onKeysUsedUp(void (*action)(void* context), void* context);
+    // Only headless: called at every blocking key read, before the key.
+    void onKeyRead(void (*action)(void* context), void* context);
 
     ~Backend();
     Backend(const Backend&) = delete;

@@ -1,6 +1,9 @@
 #include "app/common/company.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "app/common/session.h"
 
@@ -34,7 +37,12 @@ bool ReadCompanyFile(const char* path, CompanyInfo& company) {
     // Six reads take at most the sum of the widths.
     char text[kCompanyFileSize];
     const std::size_t size = ReadAsText(file, text, sizeof text);
-    std::fclose(file);
+    const int readError = std::ferror(file) != 0 ? errno : 0;
+    std::fclose(file);  // only read: its close loses nothing
+    if (readError != 0) {
+        errno = readError;
+        return false;  // a value cut short is no value: the form opens blank
+    }
 
     std::size_t at = 0;
     for (int i = 0; i < kCompanyFieldCount && at < size; ++i) {
@@ -52,13 +60,16 @@ bool ReadCompanyFile(const char* path, CompanyInfo& company) {
 void RunCompanyStep(Session& session) {
     CompanyInfo& company = session.company();
     const bool read = ReadCompanyFile(kCompanyFile, company);
+    const int reason = errno;
 
     session.send("USE,VEL10.AID");
     session.send("first,CONAME");
     for (int i = 0; i < kCompanyFieldCount; ++i)
         session.display(kCompanyFields[i].variable, company.fields[i].view());
     if (!read)
-        session.showProblem("co_info.dat cannot be read: type the company details for this run");
+        session.showProblem((std::string(kCompanyFile) + ": " + std::strerror(reason) +
+                             "; type the company details for this run")
+                                .c_str());
     session.send("EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,BAT=P,RET=N");
     session.send("screen");
     // Esc takes the values as F10 does: they are this run's company details.

@@ -56,7 +56,7 @@ void InstallationLock::release() {
 
 InstallationLock::Outcome InstallationLock::take(const char* directory) {
     release();
-    const int fd = OpenLockFile(directory, O_RDWR | O_CREAT);
+    const int fd = OpenLockFile(directory, O_RDONLY | O_CREAT);
     if (fd < 0) return Outcome::Failed;
     if (TryLock(fd, LOCK_EX) != 0) {
         const int cause = errno;

@@ -231,7 +231,7 @@ bool WriteJournal(const Paths& paths, const Journal& journal) {
         return false;
     }
     Boundary(JournalBoundary::SyncJournal, fd.get());
-    if (::fsync(fd.get()) != 0) return false;
+    if (::fsync(fd.get()) != 0 || !fd.close()) return false;
     return SyncDirectory(paths.directory);
 }
 

@@ -58,6 +58,7 @@ void Session::writeNewLines(int count) {
 
 void Session::runCommandLine(const char* line) {
     shell_.run(line);
+    if (const char* failure = shell_.systemFailure()) showProblem(failure);
 }
 
 bool Session::endPrintJob() {

@@ -39,7 +39,7 @@ using namespace wrench;
 
 constexpr const char* kUsage =
     "usage: wrench [DIR] [--printer DEST] [--headless --keys FILE [--cells-out FILE]\n"
-    "              [--screen-out FILE]]\n"
+    "              [--screen-out FILE] [--screens-out FILE]]\n"
     "       wrench init DIR [--demo]\n"
     "       wrench print FILE.prn [-o FILE.pdf]\n"
     "       wrench check DIR\n"
@@ -62,7 +62,8 @@ constexpr const char* kUsage =
     "                   NNNN.prn per job and its PDF, NNNN.pdf. WRENCH_PRINTER\n"
     "                   sets it too.\n"
     "  --headless       run without a terminal, keys from --keys FILE (keys-file\n"
-    "                   syntax); --cells-out and --screen-out dump the screen.\n"
+    "                   syntax); --cells-out and --screen-out dump the screen at\n"
+    "                   the end, --screens-out every screen a key was read at.\n"
     "\n"
     "Only one wrench runs on an installation at a time. A save a crash cut short\n"
     "is undone at the next start, which says so.\n"
@@ -74,7 +75,7 @@ constexpr const char* kUsage =
 struct Options {
     std::string directory = ".";
     std::string printer;
-    std::string keys, cellsOut, screenOut;
+    std::string keys, cellsOut, screenOut, screensOut;
     bool headless = false;
     bool init = false;
     bool demo = false;
@@ -124,6 +125,8 @@ Options ParseOptions(int argc, char** argv) {
             value(options.cellsOut);
         } else if (arg == "--screen-out" && !options.init) {
             value(options.screenOut);
+        } else if (arg == "--screens-out" && !options.init) {
+            value(options.screensOut);
         } else if (!arg.empty() && arg[0] == '-') {
             UsageError("unknown option " + arg);
         } else if (!directoryGiven) {
@@ -137,7 +140,10 @@ Options ParseOptions(int argc, char** argv) {
     if (options.headless && options.keys.empty()) UsageError("--headless needs --keys FILE");
     if (!options.headless && !options.keys.empty()) UsageError("--keys goes with --headless");
     // Paths are taken from where wrench was started, before it moves to DIR.
-    for (std::string* path : {&options.keys, &options.cellsOut, &options.screenOut})
+    if (!options.headless && !options.screensOut.empty())
+        UsageError("--screens-out goes with --headless");
+    for (std::string* path :
+         {&options.keys, &options.cellsOut, &options.screenOut, &options.screensOut})
         *path = Absolute(*path);
     if (!options.printerGiven) {
         const char* fromEnvironment = std::getenv("WRENCH_PRINTER");
@@ -159,9 +165,36 @@ std::string ReadKeys(const std::string& path) {
     return text.str();
 }
 
+// The screens a headless run showed: each time a key is read, the screen
+// as it stands then, when it differs from the one written before, followed
+// by a line holding only a form feed.
+class ScreenHistory {
+  public:
+    bool open(const std::string& path) {
+        file_ = std::fopen(path.c_str(), "w");
+        return file_ != nullptr;
+    }
+    void record(const platform::Console& console) {
+        std::string screen = platform::ScreenText(console);
+        if (file_ == nullptr || screen == last_) return;
+        std::fputs(screen.c_str(), file_);
+        std::fputs("\f\n", file_);
+        std::fflush(file_);
+        last_ = std::move(screen);
+    }
+    ~ScreenHistory() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+  private:
+    std::FILE* file_ = nullptr;
+    std::string last_;
+};
+
 struct Run {
     Options options;
     std::unique_ptr<platform::Backend> backend;
+    ScreenHistory screens;
 };
 
 Run* g_run = nullptr;
@@ -182,6 +215,10 @@ void WriteDumps(const Run& run) {
 void OnKeysUsedUp(void*) {
     if (g_run != nullptr) WriteDumps(*g_run);
     std::exit(3);
+}
+
+void OnKeyRead(void*) {
+    if (g_run != nullptr) g_run->screens.record(g_run->backend->console());
 }
 
 // The shop tools: "wrench NAME ARGS...", each with its own --help.
@@ -216,13 +253,13 @@ int main(int argc, char** argv) {
     const Options& options = run.options;
     if (options.init) return MakeNewInstallation(options);
 
-    std::string missing;
-    if (!std::filesystem::is_directory(options.directory))
-        Fail(options.directory + " is not a directory; make an installation with: wrench init " +
-             options.directory);
-    if (!wrench::app::IsInstallation(options.directory, missing))
-        Fail(options.directory + " is not an installation (" + missing +
-             " missing); make one with: wrench init " + options.directory);
+    const app::InstallationCheck check = app::CheckInstallation(options.directory);
+    if (check.outcome == app::InstallationCheck::Outcome::Unreadable) Fail(check.text);
+    if (!check.ok())
+        Fail(check.text + "; make " +
+             (check.outcome == app::InstallationCheck::Outcome::NotADirectory ? "an installation"
+                                                                              : "one") +
+             " with: wrench init " + options.directory);
 
     // One program per installation, for the whole run.
     app::InstallationLock lock;
@@ -240,6 +277,8 @@ int main(int argc, char** argv) {
     std::string error;
     std::string keysText;
     if (options.headless) keysText = ReadKeys(options.keys);
+    if (!options.screensOut.empty() && !run.screens.open(options.screensOut))
+        Fail("cannot write " + options.screensOut + ": " + std::strerror(errno));
     if (::chdir(options.directory.c_str()) != 0)
         Fail("cannot work in " + options.directory + ": " + std::strerror(errno));
     // Saves a crash cut short are undone before anything is read.
@@ -255,6 +294,7 @@ int main(int argc, char** argv) {
         run.backend = platform::Backend::Headless(keysText, error);
         if (run.backend == nullptr) Fail(options.keys + ": " + error);
         run.backend->onKeysUsedUp(OnKeysUsedUp, nullptr);
+        run.backend->onKeyRead(OnKeyRead, nullptr);
     } else {
         run.backend = platform::Backend::Terminal({}, error);
         if (run.backend == nullptr) Fail(error + "; use --headless --keys FILE");

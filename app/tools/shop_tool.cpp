@@ -24,29 +24,51 @@ int ToolFailure(const char* tool, const char* message) {
     return 2;
 }
 
-bool IsInstallation(const std::string& directory, std::string& missing) {
+InstallationCheck CheckInstallation(const std::string& directory) {
     namespace fs = std::filesystem;
-    missing.clear();
+    InstallationCheck check;
     std::error_code failed;
+    const fs::file_status folder = fs::status(directory, failed);
+    if (failed && failed != std::errc::no_such_file_or_directory) {
+        check.outcome = InstallationCheck::Outcome::Unreadable;
+        check.text = directory + " cannot be used: " + failed.message();
+        return check;
+    }
+    if (!fs::is_directory(folder)) {
+        check.outcome = InstallationCheck::Outcome::NotADirectory;
+        check.text = directory + " is not a directory";
+        return check;
+    }
+    std::string missing;
     for (const char* name :
          {kWorkOrderFile, kServiceInvoiceLayout.fileName, kStandaloneInvoiceLayout.fileName}) {
-        if (fs::is_regular_file(fs::path(directory) / name, failed)) continue;
+        const fs::file_status file = fs::status(fs::path(directory) / name, failed);
+        if (failed && failed != std::errc::no_such_file_or_directory) {
+            check.outcome = InstallationCheck::Outcome::Unreadable;
+            check.text = directory + " cannot be used: " + name + ": " + failed.message();
+            return check;
+        }
+        if (fs::is_regular_file(file)) continue;
         if (!missing.empty()) missing += ", ";
         missing += name;
     }
-    return missing.empty();
+    if (!missing.empty()) {
+        check.outcome = InstallationCheck::Outcome::FilesMissing;
+        check.text = directory + " is not an installation (" + missing + " missing)";
+    }
+    return check;
+}
+
+bool IsInstallation(const std::string& directory, std::string& missing) {
+    const InstallationCheck check = CheckInstallation(directory);
+    missing = check.text;
+    return check.ok();
 }
 
 bool IsToolInstallation(const char* tool, const std::string& directory) {
-    std::error_code failed;
-    if (!std::filesystem::is_directory(directory, failed)) {
-        ToolFailure(tool, (directory + " is not a directory").c_str());
-        return false;
-    }
-    std::string missing;
-    if (!IsInstallation(directory, missing)) {
-        ToolFailure(tool,
-                    (directory + " is not an installation (" + missing + " missing)").c_str());
+    const InstallationCheck check = CheckInstallation(directory);
+    if (!check.ok()) {
+        ToolFailure(tool, check.text.c_str());
         return false;
     }
     // A save a crash cut short is undone before anything is read or copied;

@@ -16,9 +16,21 @@ int ToolUsageError(const char* tool, const char* message);
 // "wrench TOOL: MESSAGE" on stderr; returns 2.
 int ToolFailure(const char* tool, const char* message);
 
-// False, naming what is missing, unless directory holds wo.dat, inv.dat and
-// 40000.dat: what makes a directory an installation, for the program and
-// its tools alike.
+// Whether directory holds wo.dat, inv.dat and 40000.dat: what makes a
+// directory an installation, for the program and its tools alike. The text
+// says why not: "DIR is not a directory", "DIR is not an installation
+// (wo.dat, inv.dat missing)", or, when the system cannot tell, "DIR cannot
+// be used: wo.dat: REASON".
+struct InstallationCheck {
+    enum class Outcome { Installation, NotADirectory, FilesMissing, Unreadable };
+    Outcome outcome = Outcome::Installation;
+    std::string text;
+    bool ok() const { return outcome == Outcome::Installation; }
+};
+InstallationCheck CheckInstallation(const std::string& directory);
+
+// False, naming what is missing or cannot be looked at, unless directory is
+// an installation.
 bool IsInstallation(const std::string& directory, std::string& missing);
 
 // Whether directory is an installation as the program takes one. When it

@@ -13,6 +13,7 @@ bool ScriptedKeyboard::load(std::string_view text, std::string& error) {
 }
 
 RawKey ScriptedKeyboard::readKey() {
+    if (read_ != nullptr) read_(readContext_);
     // A blocking read steps over pauses: it simply waits for the next key.
     while (next_ < entries_.size() && entries_[next_].kind == KeyScriptEntry::Kind::Idle) ++next_;
     if (next_ >= entries_.size()) {

@@ -17,6 +17,7 @@ namespace wrench::platform {
 class ScriptedKeyboard final : public Keyboard {
   public:
     using ExhaustedAction = void (*)(void* context);
+    using ReadAction = void (*)(void* context);
 
     ScriptedKeyboard() = default;
     explicit ScriptedKeyboard(std::vector<KeyScriptEntry> entries) : entries_(std::move(entries)) {}
@@ -35,6 +36,12 @@ class ScriptedKeyboard final : public Keyboard {
         exhausted_ = action;
         exhaustedContext_ = context;
     }
+    // Called at every blocking read, before it takes a key: the moment a
+    // user would look at the screen.
+    void onRead(ReadAction action, void* context) {
+        read_ = action;
+        readContext_ = context;
+    }
     std::size_t remaining() const { return entries_.size() - next_; }
 
   private:
@@ -42,6 +49,8 @@ class ScriptedKeyboard final : public Keyboard {
     std::size_t next_ = 0;
     ExhaustedAction exhausted_ = nullptr;
     void* exhaustedContext_ = nullptr;
+    ReadAction read_ = nullptr;
+    void* readContext_ = nullptr;
 };
 
 }  // namespace wrench::platform

@@ -130,7 +130,9 @@ unsigned SpoolNumber(const char* name) {
 
 class SpoolPrinter final : public JobPrinter {
   public:
-    explicit SpoolPrinter(std::string folder) : folder_(std::move(folder)) {}
+    // folder is absolute, so that it stays put; shown is its name in messages.
+    SpoolPrinter(std::string folder, std::string shown)
+        : folder_(std::move(folder)), shown_(std::move(shown)) {}
 
     void setHook(SpoolHook hook, void* context) {
         hook_ = hook;
@@ -140,12 +142,17 @@ class SpoolPrinter final : public JobPrinter {
   private:
     bool send(const char* bytes, std::size_t size, std::string& error) override {
         if (::mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST) {
-            error = Reason(folder_, errno);
+            error = Reason(shown_, errno);
+            return false;
+        }
+        unsigned highest = 0;
+        if (!highestNumber(highest)) {
+            error = Reason(shown_, errno);
             return false;
         }
         // Another writer may take a number between the scan and the create:
         // an existing name is never opened, the next number is tried instead.
-        for (unsigned number = highestNumber() + 1;; ++number) {
+        for (unsigned number = highest + 1;; ++number) {
             char name[32];
             std::snprintf(name, sizeof name, "/%04u.prn", number);
             const std::string path = folder_ + name;
@@ -154,7 +161,7 @@ class SpoolPrinter final : public JobPrinter {
             const int failure = fd < 0 ? errno : WriteSyncClose(fd, bytes, size);
             if (failure != 0) {
                 if (fd >= 0) ::unlink(path.c_str());  // half a job is no job
-                error = Reason(path, failure);
+                error = Reason(shown_ + name, failure);
                 return false;
             }
             if (hook_ != nullptr) hook_(context_, path.c_str());
@@ -162,19 +169,25 @@ class SpoolPrinter final : public JobPrinter {
         }
     }
 
-    unsigned highestNumber() const {
-        unsigned highest = 0;
+    // The highest job number in the folder; false (errno set) when it cannot
+    // be listed, as the numbers would then be guesses.
+    bool highestNumber(unsigned& highest) const {
+        highest = 0;
         DIR* folder = ::opendir(folder_.c_str());
-        if (folder == nullptr) return highest;
+        if (folder == nullptr) return false;
+        errno = 0;
         while (const dirent* entry = ::readdir(folder)) {
             const unsigned number = SpoolNumber(entry->d_name);
             if (number > highest) highest = number;
         }
+        const int listError = errno;
         ::closedir(folder);
-        return highest;
+        errno = listError;
+        return listError == 0;
     }
 
     std::string folder_;
+    std::string shown_;
     SpoolHook hook_ = nullptr;
     void* context_ = nullptr;
 };
@@ -319,7 +332,7 @@ std::vector<std::string> SplitOnBlanks(std::string_view text) {
 }  // namespace
 
 std::unique_ptr<Printer> OpenPrinter(std::string_view destination, std::string& error) {
-    if (destination.empty()) return std::make_unique<SpoolPrinter>(Absolute("print"));
+    if (destination.empty()) return std::make_unique<SpoolPrinter>(Absolute("print"), "print");
     if (destination.front() == '|') {
         std::vector<std::string> words = SplitOnBlanks(destination.substr(1));
         if (words.empty()) {

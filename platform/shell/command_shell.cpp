@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/descriptor.h"
@@ -14,6 +15,7 @@ namespace wrench::platform {
 
 namespace {
 
+constexpr std::size_t kNameCapacity = CommandShell::kNameCapacity;
 constexpr char kBadCommand[] = "Bad command or file name";
 constexpr char kNothingToDelete[] = "File not found";
 constexpr char kInvalidName[] = "Invalid file name - ";
@@ -48,8 +50,6 @@ constexpr CommandForm kCommandForms[] = {
     {"type %~>~prn", [](CommandShell& shell, const char* name) { shell.copyToPrinter(name); }},
     {"del *.%", [](CommandShell& shell, const char* name) { shell.deleteByExtension(name); }},
 };
-
-constexpr std::size_t kNameCapacity = 256;  // the longest file name and its NUL
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -120,6 +120,7 @@ bool CommandShell::IsPlainName(const char* name) {
 }
 
 void CommandShell::run(const char* line) {
+    failure_[0] = 0;
     char name[kNameCapacity];
     for (const CommandForm& form : kCommandForms) {
         if (Matches(form.pattern, line, name)) {
@@ -177,18 +178,27 @@ void CommandShell::deleteByExtension(const char* extension) {
         return;
     }
     bool found = false;
-    while (const dirent* entry = ::readdir(folder)) {
+    for (;;) {
+        errno = 0;  // how readdir tells the end from a failure
+        const dirent* entry = ::readdir(folder);
+        if (entry == nullptr) break;
         if (!SameExtension(entry->d_name, extension)) continue;
         struct stat about {};
-        if (::fstatat(dirfd(folder), entry->d_name, &about, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(about.st_mode)) {
+        if (::fstatat(dirfd(folder), entry->d_name, &about, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) sayFileFailure(errno, entry->d_name);
             continue;
         }
+        if (!S_ISREG(about.st_mode)) continue;
         found = true;
         if (::unlinkat(dirfd(folder), entry->d_name, 0) != 0) sayFileFailure(errno, entry->d_name);
     }
+    const int listError = errno;
     ::closedir(folder);
-    if (!found) say(kNothingToDelete);
+    if (listError != 0) {
+        sayFileFailure(listError, ".");
+    } else if (!found) {
+        say(kNothingToDelete);
+    }
 }
 
 int CommandShell::openFile(const char* name) {
@@ -202,9 +212,11 @@ int CommandShell::openFile(const char* name) {
         return -1;
     }
     struct stat about {};
-    if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
+    // Only a file is typed; anything else is not there for the command.
+    const int failure = ::fstat(fd, &about) != 0 ? errno : S_ISREG(about.st_mode) ? 0 : ENOENT;
+    if (failure != 0) {
         ::close(fd);
-        sayFileFailure(ENOENT, name);
+        sayFileFailure(failure, name);
         return -1;
     }
     return fd;
@@ -246,6 +258,7 @@ void CommandShell::sayFileFailure(int error, const char* name) {
         }
     }
     say(name, ": ", std::strerror(error));
+    std::snprintf(failure_, sizeof failure_, "%s: %s", name, std::strerror(error));
 }
 
 }  // namespace wrench::platform

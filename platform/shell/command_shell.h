@@ -25,6 +25,11 @@ class CommandShell {
     // "del *.EXT" (keywords in any case, blanks around "|" and ">" optional).
     // Anything else is refused with "Bad command or file name" and not run.
     void run(const char* line);
+    // What the system said when a file of the last command line failed for
+    // a reason other than a name that is not there or may not be opened (a
+    // full or failing disk): "NAME: REASON", else nullptr. The caller makes
+    // sure it is seen, as the screen may be drawn over at once.
+    const char* systemFailure() const { return failure_[0] != 0 ? failure_ : nullptr; }
 
     // The whole screen blank (attribute 07h), the cursor at the top left.
     void clearScreen();
@@ -45,7 +50,8 @@ class CommandShell {
     static bool IsPlainName(const char* name);
 
     static constexpr int kPageRows = 24;
-    static constexpr std::size_t kChunkSize = 4096;  // a file is read this much at a time
+    static constexpr std::size_t kChunkSize = 4096;    // a file is read this much at a time
+    static constexpr std::size_t kNameCapacity = 256;  // the longest file name and its NUL
 
   private:
     // Opens a plain regular file for reading, or says why not and gives -1.
@@ -62,6 +68,7 @@ class CommandShell {
     Keyboard& keyboard_;
     Teletype& teletype_;
     Printer& printer_;
+    char failure_[kNameCapacity + 64] = {};
 };
 
 }  // namespace wrench::platform

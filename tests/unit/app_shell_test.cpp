@@ -172,7 +172,7 @@ TEST(Installation, HoldsEachFileWithItsBaseRecordAndNeverOverwrites) {
     EXPECT_EQ(FileText("other/wo.dat"), "keep");
     EXPECT_FALSE(std::filesystem::exists("other/inv.dat"));
     EXPECT_FALSE(app::IsInstallation("other", missing));
-    EXPECT_EQ(missing, "inv.dat, 40000.dat");
+    EXPECT_EQ(missing, "other is not an installation (inv.dat, 40000.dat missing)");
 }
 
 TEST(Installation, DemoRecordsFollowTheBaseRecordsAtTheirPositions) {
