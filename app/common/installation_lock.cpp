@@ -33,14 +33,21 @@ int TryLock(int fd, int kind) {
     return result;
 }
 
-// True when a journal of a record file is in directory.
+// True when a journal of a record file is in directory, or may be: a look
+// the system refuses for a reason other than absence tells nothing.
 bool AnyJournal(const char* directory) {
     for (const char* name : kJournalledFiles) {
         char path[4096];
         std::snprintf(path, sizeof path, "%s/%s%s", directory, name, kJournalSuffix);
-        if (::access(path, F_OK) == 0) return true;
+        if (::access(path, F_OK) == 0 || errno != ENOENT) return true;
     }
     return false;
+}
+
+// Reasons a lock cannot be had that come with a folder the user may only
+// read; any other is a fault worth a word.
+bool IsReadOnlyFolder(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 }  // namespace
@@ -68,13 +75,17 @@ InstallationLock::Outcome InstallationLock::take(const char* directory) {
     return Outcome::Taken;
 }
 
-bool InstallationInUse(const char* directory) {
+InstallationUse InstallationInUse(const char* directory) {
     // A missing lock file is no program: one that runs has made it.
     const int fd = OpenLockFile(directory, O_RDONLY);
-    if (fd < 0) return false;
-    const bool inUse = TryLock(fd, LOCK_SH) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return inUse;
+    if (fd < 0) return errno == ENOENT ? InstallationUse::Free : InstallationUse::Unknown;
+    InstallationUse use = InstallationUse::Free;
+    if (TryLock(fd, LOCK_SH) != 0)
+        use = errno == EWOULDBLOCK ? InstallationUse::InUse : InstallationUse::Unknown;
+    const int cause = errno;
+    ::close(fd);  // only read: its close loses nothing
+    errno = cause;
+    return use;
 }
 
 bool RecoverInstallation(const char* directory, RecoveryReport& report) {
@@ -84,12 +95,20 @@ bool RecoverInstallation(const char* directory, RecoveryReport& report) {
         case InstallationLock::Outcome::InUse:
             report.inUse = true;
             return true;
-        case InstallationLock::Outcome::Failed:
+        case InstallationLock::Outcome::Failed: {
+            const int cause = errno;
             // A directory this user may not write holds no journal to roll back.
-            if (!AnyJournal(directory)) return true;
+            if (!AnyJournal(directory)) {
+                if (!IsReadOnlyFolder(cause))
+                    std::snprintf(report.text, sizeof report.text,
+                                  "%s: %s; no save was cut short, going on", kLockFile,
+                                  std::strerror(cause));
+                return true;
+            }
             std::snprintf(report.text, sizeof report.text, "%s cannot be locked: %s", kLockFile,
-                          std::strerror(errno));
+                          std::strerror(cause));
             return false;
+        }
         case InstallationLock::Outcome::Taken:
             break;
     }

@@ -30,14 +30,18 @@ class InstallationLock {
     int fd_ = -1;
 };
 
-// True while a program holds the lock of the installation in directory.
-bool InstallationInUse(const char* directory);
+// Whether a program holds the lock of the installation in directory;
+// Unknown (errno set) when the system will not tell.
+enum class InstallationUse { Free, InUse, Unknown };
+InstallationUse InstallationInUse(const char* directory);
 
 // For the tools, before they read: when no program holds the installation,
 // takes its lock for a moment and rolls back the journals a crash left
 // (RollBackJournals); while one runs, its journals are its own and nothing
 // is done (report.inUse). False when a journal could not be applied or the
-// lock could not be had for a reason other than use.
+// lock could not be had for a reason other than use while a journal may be
+// there. report.text says what was undone, or why the lock could not be
+// had when the tools go on without it.
 struct RecoveryReport : JournalReport {
     bool inUse = false;
 };

@@ -30,9 +30,16 @@ void Say(FileProblem& problem, const char* format, ...) {
     va_end(arguments);
 }
 
+// A read the system refused: the message, and the errno that tells it
+// from a file that holds something wrong.
+void SayCannotRead(FileProblem& problem, const char* file) {
+    problem.error = errno;
+    Say(problem, "%s cannot be read: %s", file, std::strerror(problem.error));
+}
+
 int OpenForReading(const InvoiceLayout& layout, FileProblem& problem) {
     const int fd = ::open(layout.fileName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+    if (fd < 0) SayCannotRead(problem, layout.fileName);
     return fd;
 }
 
@@ -69,7 +76,7 @@ std::int64_t ParseLastNumber(const char* bytes, int size) {
 bool FindLastNumber(const InvoiceLayout& layout, int fd, std::int32_t& last, FileProblem& problem) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+        SayCannotRead(problem, layout.fileName);
         return false;
     }
     char tail[kLastNumberBytes];
@@ -77,7 +84,7 @@ bool FindLastNumber(const InvoiceLayout& layout, int fd, std::int32_t& last, Fil
     if (status.st_size >= kLastNumberBytes)
         got = ReadAt(fd, tail, sizeof tail, status.st_size - kLastNumberBytes);
     if (got < 0 && status.st_size >= kLastNumberBytes) {
-        Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+        SayCannotRead(problem, layout.fileName);
         return false;
     }
     const std::int64_t number =
@@ -126,7 +133,7 @@ bool ReadEveryInvoiceRecord(const InvoiceLayout& layout, InvoiceBytesStep step, 
     if (file.get() < 0) return false;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
-        Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+        SayCannotRead(problem, layout.fileName);
         return false;
     }
     fileSize = status.st_size;
@@ -137,7 +144,7 @@ bool ReadEveryInvoiceRecord(const InvoiceLayout& layout, InvoiceBytesStep step, 
     for (std::int64_t first = 0; first < fileSize; first += static_cast<std::int64_t>(chunk)) {
         const long got = ReadAt(file.get(), buffer.get(), chunk, first);
         if (got < 0) {
-            Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+            SayCannotRead(problem, layout.fileName);
             return false;
         }
         const std::size_t have = static_cast<std::size_t>(got);
@@ -163,7 +170,7 @@ bool ReadInvoice(InvoiceRecord& record, std::int32_t number, FileProblem& proble
     const long got = ReadAt(file.get(), bytes, static_cast<std::size_t>(layout.recordLength),
                             RecordOffset(layout, number));
     if (got < 0) {
-        Say(problem, "%s cannot be read: %s", layout.fileName, std::strerror(errno));
+        SayCannotRead(problem, layout.fileName);
         return false;
     }
     record.number = number;
@@ -242,7 +249,7 @@ bool InvoiceScan::fill(FileProblem& problem) {
     const std::size_t want = static_cast<std::size_t>(bufferRecords_) * layout_.recordLength;
     const long got = ReadAt(fd_, buffer_, want, RecordOffset(layout_, bufferFirst_));
     if (got < 0) {
-        Say(problem, "%s cannot be read: %s", layout_.fileName, std::strerror(errno));
+        SayCannotRead(problem, layout_.fileName);
         return false;
     }
     bufferBytes_ = static_cast<std::size_t>(got);

@@ -14,6 +14,7 @@ namespace wrench::app {
 
 struct FileProblem {
     char text[81] = {};
+    int error = 0;  // the system's errno when a read failed, else 0
 };
 
 // Clears record and gives it the number after the file's last one. Refused

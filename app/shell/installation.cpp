@@ -299,8 +299,43 @@ bool CreateFile(const std::filesystem::path& path, const Bytes& bytes, std::stri
     }
     const bool synced = ::fsync(fd) == 0;
     if (!synced) error = path.string() + ": " + std::strerror(errno);
-    if (::close(fd) == 0 && synced) return true;
+    const bool closed = ::close(fd) == 0;
+    if (synced && !closed) error = path.string() + ": " + std::strerror(errno);
+    if (synced && closed) return true;
     ::unlink(path.c_str());
+    return false;
+}
+
+// Makes the new entries of a folder last; false with the reason.
+bool SyncFolder(const std::filesystem::path& folder, std::string& error) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (!synced) error = folder.string() + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);  // only read: its close loses nothing
+    return synced;
+}
+
+// Makes folder and the folders above it that are missing, each by mkdir
+// alone, so that no failure of the system is taken for a folder that is not
+// there; made tells whether folder itself was new.
+bool MakeFolders(const std::filesystem::path& folder, bool& made, std::string& error) {
+    std::filesystem::path prefix;
+    for (const std::filesystem::path& part : folder) {
+        prefix /= part;
+        if (part == "/" || part == "." || part == ".." || part.empty()) continue;
+        made = ::mkdir(prefix.c_str(), 0777) == 0;
+        if (!made && errno != EEXIST) {
+            error = prefix.string() + ": cannot make the directory: " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat status {};
+    const int failure = ::stat(folder.c_str(), &status) != 0 ? errno
+                        : S_ISDIR(status.st_mode)            ? 0
+                                                             : ENOTDIR;
+    if (failure == 0) return true;
+    error = folder.string() + ": cannot make the directory: " + std::strerror(failure);
+    if (made) ::rmdir(folder.c_str());
     return false;
 }
 
@@ -310,11 +345,8 @@ bool MakeInstallation(const std::string& directory, bool demo, std::string& erro
     namespace fs = std::filesystem;
     const fs::path root(directory);
     std::error_code code;
-    fs::create_directories(root, code);
-    if (code || !fs::is_directory(root)) {
-        error = directory + ": cannot make the directory" + (code ? ": " + code.message() : "");
-        return false;
-    }
+    bool madeFolder = false;
+    if (!MakeFolders(root, madeFolder, error)) return false;
     const InstallFile files[] = {
         {"GRAPHICS.LBR", Bytes(kGraphicsLibrary, kGraphicsLibrary + kGraphicsLibrarySize)},
         {"readme.txt", Bytes(kReadme.begin(), kReadme.end())},
@@ -323,18 +355,27 @@ bool MakeInstallation(const std::string& directory, bool demo, std::string& erro
         {"inv.dat", InvoiceFile(kServiceInvoiceLayout, kDemoServiceInvoices, demo)},
         {"40000.dat", InvoiceFile(kStandaloneInvoiceLayout, kDemoStandaloneInvoices, demo)},
     };
+    // Nothing half-made stays behind: take back what this run created, the
+    // folder too when this run made it.
+    const auto takeBack = [&](std::size_t created) {
+        for (std::size_t j = 0; j < created; ++j) fs::remove(root / files[j].name, code);
+        if (madeFolder) fs::remove(root, code);  // only when it is empty
+        return false;
+    };
     for (const InstallFile& file : files) {
-        if (fs::exists(fs::symlink_status(root / file.name))) {
+        const bool there = fs::exists(fs::symlink_status(root / file.name, code));
+        if (code && code != std::errc::no_such_file_or_directory) {
+            error = (root / file.name).string() + ": " + code.message() + "; nothing was written";
+            return takeBack(0);
+        }
+        if (there) {
             error = (root / file.name).string() + " already exists; nothing was written";
-            return false;
+            return takeBack(0);
         }
     }
-    for (std::size_t i = 0; i < std::size(files); ++i) {
-        if (CreateFile(root / files[i].name, files[i].bytes, error)) continue;
-        // Nothing half-made stays behind: take back what this run created.
-        for (std::size_t j = 0; j < i; ++j) fs::remove(root / files[j].name, code);
-        return false;
-    }
+    for (std::size_t i = 0; i < std::size(files); ++i)
+        if (!CreateFile(root / files[i].name, files[i].bytes, error)) return takeBack(i);
+    if (!SyncFolder(root, error)) return takeBack(std::size(files));
     return true;
 }
 

@@ -190,7 +190,11 @@ bool ReadHashed(const fs::path& from, const fs::path* to, mode_t mode, std::stri
         return false;
     }
     struct stat status {};
-    if (::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(in.get(), &status) != 0) {
+        error = Reason(from, errno);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
         error = from.string() + ": not a regular file";
         return false;
     }
@@ -250,13 +254,25 @@ std::string Timestamp() {
     return text;
 }
 
+// Makes folder and flushes its entry in parent; on a failure no folder is
+// left. False with errno set, EEXIST when it was there.
+bool MakeFolderSynced(const fs::path& folder, const fs::path& parent, std::string& error) {
+    if (::mkdir(folder.c_str(), 0755) != 0) return false;
+    if (SyncFolder(parent, error)) return true;
+    const int cause = errno;
+    ::rmdir(folder.c_str());
+    errno = cause;
+    return false;
+}
+
 // A new folder for a backup: to (new or empty), or DIR/backups/STAMP.
 bool MakeBackupFolder(const fs::path& directory, const std::string& to, fs::path& folder,
                       std::string& error) {
     std::error_code failed;
     if (!to.empty()) {
         folder = to;
-        if (::mkdir(folder.c_str(), 0755) == 0) return SyncFolder(Parent(folder), error);
+        if (MakeFolderSynced(folder, Parent(folder), error)) return true;
+        if (!error.empty()) return false;
         if (errno != EEXIST) {
             error = Reason(folder, errno);
             return false;
@@ -277,7 +293,8 @@ bool MakeBackupFolder(const fs::path& directory, const std::string& to, fs::path
     const std::string stamp = Timestamp();
     for (int n = 1; n < 100; ++n) {
         folder = backups / (n == 1 ? stamp : stamp + "-" + std::to_string(n));
-        if (::mkdir(folder.c_str(), 0755) == 0) return SyncFolder(backups, error);
+        if (MakeFolderSynced(folder, backups, error)) return true;
+        if (!error.empty()) return false;
         if (errno != EEXIST) {
             error = Reason(folder, errno);
             return false;
@@ -309,7 +326,13 @@ bool MakeBackup(const fs::path& directory, const std::string& to, BackupMade& ma
     for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
         const fs::path from = directory / kDataFiles[i];
         std::error_code failed;
-        if (i >= kRecordFiles && !fs::exists(from, failed)) continue;
+        // Only the company file may be missing; one the system cannot look
+        // at is not missing.
+        if (i >= kRecordFiles && !fs::exists(from, failed)) {
+            if (!failed) continue;
+            error = from.string() + ": " + failed.message();
+            return undo();
+        }
         const fs::path copy = made.folder / kDataFiles[i];
         std::string sum;
         std::uintmax_t bytes = 0;
@@ -439,9 +462,18 @@ fs::path StagedPath(const fs::path& directory, const std::string& name) {
     return directory / ("." + name + ".restoring");
 }
 
-mode_t ModeOf(const fs::path& path) {
+// The mode of the file a restore replaces, 0644 for one not there; false
+// with the reason when the system cannot tell.
+bool ModeOf(const fs::path& path, mode_t& mode, std::string& error) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0644;
+    mode = 0644;
+    if (::stat(path.c_str(), &status) == 0) {
+        mode = status.st_mode & 07777;
+        return true;
+    }
+    if (errno == ENOENT) return true;
+    error = Reason(path, errno);
+    return false;
 }
 
 void RemoveStaged(const fs::path& directory, const std::vector<Listed>& listed) {
@@ -454,11 +486,17 @@ bool Stage(const fs::path& directory, const fs::path& backup, const std::vector<
            std::string& error) {
     for (const Listed& entry : listed) {
         const fs::path staged = StagedPath(directory, entry.name);
-        ::unlink(staged.c_str());  // a leftover of a restore that was cut short
+        mode_t mode = 0644;
+        // A leftover of a restore that was cut short goes first.
+        const bool cleared = ::unlink(staged.c_str()) == 0 || errno == ENOENT;
+        if (!cleared) error = Reason(staged, errno);
+        if (!cleared || !ModeOf(directory / entry.name, mode, error)) {
+            RemoveStaged(directory, listed);
+            return false;
+        }
         std::string sum;
         std::uintmax_t bytes = 0;
-        const bool copied = ReadHashed(backup / entry.name, &staged, ModeOf(directory / entry.name),
-                                       sum, bytes, error);
+        const bool copied = ReadHashed(backup / entry.name, &staged, mode, sum, bytes, error);
         if (copied && sum != entry.sum)
             error = (backup / entry.name).string() + " changed after it was verified";
         if (!copied || sum != entry.sum) {
@@ -475,8 +513,17 @@ bool MayRestoreInto(const std::string& directory, std::string& reason) {
     // Files replaced under a running program would be overwritten by its
     // next save, or mix with it.
     reason.clear();
-    if (!InstallationInUse(directory.c_str())) return true;
-    reason = directory + " is in use by a running wrench; end it first";
+    switch (InstallationInUse(directory.c_str())) {
+        case InstallationUse::Free:
+            return true;
+        case InstallationUse::InUse:
+            reason = directory + " is in use by a running wrench; end it first";
+            return false;
+        case InstallationUse::Unknown:
+            reason = "cannot tell whether a wrench runs on " + directory + ": " + kLockFile + ": " +
+                     std::strerror(errno);
+            return false;
+    }
     return false;
 }
 

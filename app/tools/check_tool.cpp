@@ -34,7 +34,8 @@ constexpr const char* kCheckUsage =
     "is changed: the files are only read.\n"
     "\n"
     "Exit status: 0 when every file is clean, 1 when something was found, 2 for\n"
-    "a usage error or a directory that is no installation.\n";
+    "a usage error, a directory that is no installation or a file the system\n"
+    "cannot read (named with its reason; no finding is made from such a read).\n";
 
 // The findings of one file, said as they come.
 struct FileCheck {
@@ -142,46 +143,65 @@ void Summarise(const FileCheck& check) {
                 check.holes, check.findings);
 }
 
-// A file that cannot be read at all is a finding of its own.
-long CheckWorkOrders() {
+// A file the system cannot read is no finding about its records: the check
+// could not be made, so it is named with the reason and the tool ends with
+// exit 2. A file it can read that holds no records it knows is a finding.
+struct CheckResult {
+    long findings = 0;
+    bool unreadable = false;
+};
+
+void SayUnreadable(CheckResult& result, const char* text) {
+    std::fprintf(stderr, "wrench check: %s\n", text);
+    result.unreadable = true;
+}
+
+void CheckWorkOrders(CheckResult& result) {
     FileCheck check{kWorkOrderFile};
     std::int64_t size = 0;
     WorkOrderProblem problem;
+    char text[96];
     if (!ReadEveryWorkOrderRecord(CheckWorkOrder, &check, size, problem)) {
-        char text[96];
         DescribeWorkOrderProblem(problem, text, sizeof text);
+        if (problem.error != 0) return SayUnreadable(result, text);
         check.say(kFirstWorkOrder, 0, "%s", text);
     } else {
         CheckLength(check, size, kWorkOrderContent, kWorkOrderStride, kFirstWorkOrder,
                     kLastWorkOrder);
         std::int32_t last = 0;
-        if (size > 0 && !ReadLastWorkOrderNumber(last, problem))
+        if (size > 0 && !ReadLastWorkOrderNumber(last, problem)) {
+            DescribeWorkOrderProblem(problem, text, sizeof text);
+            if (problem.error != 0) return SayUnreadable(result, text);
             check.say(static_cast<std::int32_t>(kFirstWorkOrder + (size - 1) / kWorkOrderStride),
                       size < kWorkOrderNumberWidth ? 0 : size - kWorkOrderNumberWidth,
                       "the last %d bytes are not a work-order number", kWorkOrderNumberWidth);
+        }
     }
     Summarise(check);
-    return check.findings;
+    result.findings += check.findings;
 }
 
-long CheckInvoices(const InvoiceLayout& layout) {
+void CheckInvoices(const InvoiceLayout& layout, CheckResult& result) {
     FileCheck check{layout.fileName, &layout};
     std::int64_t size = 0;
     FileProblem problem;
     if (!ReadEveryInvoiceRecord(layout, CheckInvoice, &check, size, problem)) {
+        if (problem.error != 0) return SayUnreadable(result, problem.text);
         check.say(layout.base, 0, "%s", problem.text);
     } else {
         CheckLength(check, size, layout.recordLength, layout.recordLength, layout.base,
                     kLastInvoiceNumber);
         std::int32_t last = 0;
         constexpr int kTail = 7;
-        if (size > 0 && !ReadLastInvoiceNumber(layout, last, problem))
+        if (size > 0 && !ReadLastInvoiceNumber(layout, last, problem)) {
+            if (problem.error != 0) return SayUnreadable(result, problem.text);
             check.say(static_cast<std::int32_t>(layout.base + (size - 1) / layout.recordLength),
                       size < kTail ? 0 : size - kTail, "the last %d bytes are not a %s number",
                       kTail, layout.kind);
+        }
     }
     Summarise(check);
-    return check.findings;
+    result.findings += check.findings;
 }
 
 }  // namespace
@@ -202,10 +222,12 @@ int RunCheckTool(int argc, char** argv) {
     }
     if (directory.empty()) return ToolUsageError("check", "no installation directory given");
     if (!EnterInstallation("check", directory)) return 2;
-    long findings = CheckWorkOrders();
-    findings += CheckInvoices(kServiceInvoiceLayout);
-    findings += CheckInvoices(kStandaloneInvoiceLayout);
-    return findings == 0 ? 0 : 1;
+    CheckResult result;
+    CheckWorkOrders(result);
+    CheckInvoices(kServiceInvoiceLayout, result);
+    CheckInvoices(kStandaloneInvoiceLayout, result);
+    if (result.unreadable) return 2;
+    return result.findings == 0 ? 0 : 1;
 }
 
 }  // namespace wrench::app

@@ -203,13 +203,29 @@ int ExportToStandardOutput(const std::string& what) {
     return 0;
 }
 
-bool IsRecordFile(const std::string& file) {
+// Whether file is one of the installation's record files; false with the
+// reason when the system cannot tell (a file that is not there is none).
+bool IsRecordFile(const std::string& file, bool& recordFile, std::string& error) {
+    recordFile = false;
+    struct stat output {};
+    if (::stat(file.c_str(), &output) != 0) {
+        if (errno == ENOENT) return true;
+        error = file + ": " + std::strerror(errno);
+        return false;
+    }
     for (const char* name :
          {kWorkOrderFile, kServiceInvoiceLayout.fileName, kStandaloneInvoiceLayout.fileName}) {
-        std::error_code failed;
-        if (std::filesystem::equivalent(file, name, failed)) return true;
+        struct stat record {};
+        if (::stat(name, &record) != 0) {
+            error = std::string(name) + ": " + std::strerror(errno);
+            return false;
+        }
+        if (record.st_dev == output.st_dev && record.st_ino == output.st_ino) {
+            recordFile = true;
+            return true;
+        }
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -272,8 +288,14 @@ int RunExportTool(int argc, char** argv) {
     // FILE is named from where wrench was started, before it moves to DIR.
     if (fileGiven) file = std::filesystem::absolute(file).string();
     if (!EnterInstallation("export", directory)) return 2;
-    if (fileGiven && IsRecordFile(file))
-        return ToolUsageError("export", (file + " is a record file of the installation").c_str());
+    if (fileGiven) {
+        bool recordFile = false;
+        std::string error;
+        if (!IsRecordFile(file, recordFile, error)) return ToolFailure("export", error.c_str());
+        if (recordFile)
+            return ToolUsageError("export",
+                                  (file + " is a record file of the installation").c_str());
+    }
     return fileGiven ? ExportToFile(what, file) : ExportToStandardOutput(what);
 }
 

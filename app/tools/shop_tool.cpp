@@ -79,7 +79,7 @@ bool IsToolInstallation(const char* tool, const std::string& directory) {
                     recovery.text[0] != 0 ? recovery.text : "the installation cannot be used");
         return false;
     }
-    if (recovery.undone > 0) std::fprintf(stderr, "wrench %s: %s\n", tool, recovery.text);
+    if (recovery.text[0] != 0) std::fprintf(stderr, "wrench %s: %s\n", tool, recovery.text);
     return true;
 }
 

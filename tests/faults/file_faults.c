@@ -5,8 +5,8 @@
  *
  *   WRENCH_FAULT_DIR    the folder (absolute); calls on paths inside it, and
  *                       on descriptors and streams opened from them, count.
- *                       The form library (GRAPHICS.LBR) is the runtime's,
- *                       read only, and is left out.
+ *                       The reading of the form library (GRAPHICS.LBR) is
+ *                       the runtime's, and is left out.
  *   WRENCH_FAULT_AT     N: the Nth counted call fails (none when unset or 0)
  *   WRENCH_FAULT_ERRNO  ENOSPC or EIO (default EIO)
  *   WRENCH_FAULT_TRACE  a file that gets one line per counted call,
@@ -76,7 +76,7 @@ static int IsFormLibrary(const char* path) {
 /* Whether a path names the folder or something in it. */
 static int InScope(const char* path) {
     SetUp();
-    if (g_inside || g_dirLength == 0 || path == NULL || IsFormLibrary(path)) return 0;
+    if (g_inside || g_dirLength == 0 || path == NULL) return 0;
     char absolute[kPathMax];
     if (path[0] == '/') {
         snprintf(absolute, sizeof absolute, "%s", path);
@@ -149,12 +149,17 @@ static int OpensForWriting(int flags) {
     return (flags & O_ACCMODE) != O_RDONLY;
 }
 
+/* An open counts unless it reads the form library. */
+static int OpenInScope(int scope, const char* path, int flags) {
+    return scope && !(IsFormLibrary(path) && !OpensForWriting(flags));
+}
+
 int open(const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
     va_end(args);
-    const int scope = InScope(path);
+    const int scope = OpenInScope(InScope(path), path, flags);
     if (scope && Fails("open", path)) return -1;
     return Opened(scope, path, OpensForWriting(flags), REAL(open)(path, flags, mode));
 }
@@ -164,7 +169,7 @@ int open64(const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
     va_end(args);
-    const int scope = InScope(path);
+    const int scope = OpenInScope(InScope(path), path, flags);
     if (scope && Fails("open", path)) return -1;
     return Opened(scope, path, OpensForWriting(flags), REAL(open64)(path, flags, mode));
 }
@@ -179,7 +184,7 @@ int openat(int dirfd, const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
     va_end(args);
-    const int scope = AtScope(dirfd, path);
+    const int scope = OpenInScope(AtScope(dirfd, path), path, flags);
     if (scope && Fails("openat", path)) return -1;
     return Opened(scope, path, OpensForWriting(flags), REAL(openat)(dirfd, path, flags, mode));
 }
@@ -189,7 +194,7 @@ int openat64(int dirfd, const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
     va_end(args);
-    const int scope = AtScope(dirfd, path);
+    const int scope = OpenInScope(AtScope(dirfd, path), path, flags);
     if (scope && Fails("openat", path)) return -1;
     return Opened(scope, path, OpensForWriting(flags), REAL(openat64)(dirfd, path, flags, mode));
 }
@@ -420,13 +425,13 @@ static FILE* StreamOpened(int scope, const char* path, const char* mode, FILE* s
 }
 
 FILE* fopen(const char* path, const char* mode) {
-    const int scope = InScope(path);
+    const int scope = OpenInScope(InScope(path), path, strpbrk(mode, "wa+") ? O_RDWR : O_RDONLY);
     if (scope && Fails("fopen", path)) return NULL;
     return StreamOpened(scope, path, mode, REAL(fopen)(path, mode));
 }
 
 FILE* fopen64(const char* path, const char* mode) {
-    const int scope = InScope(path);
+    const int scope = OpenInScope(InScope(path), path, strpbrk(mode, "wa+") ? O_RDWR : O_RDONLY);
     if (scope && Fails("fopen", path)) return NULL;
     return StreamOpened(scope, path, mode, REAL(fopen64)(path, mode));
 }

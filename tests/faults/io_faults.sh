@@ -1,91 +1,223 @@
 #!/usr/bin/env bash
-# A whole scripted run of wrench (a new completed work order, the service
-# invoice made from it and printed, both report builds shown), once per file
-# call it makes in its installation, with that call failing: once with
-# ENOSPC and once with EIO for every N. Each run must end by itself (no
-# crash, no sanitizer report, no hang), must say what failed (the system's
-# reason on the screen or on standard error), and must leave data files that
-# "wrench check" finds clean.
-# usage: io_faults.sh WRENCH FAULT_LIBRARY [JOBS]
+# Every file call of a piece of work failing in turn: the work is run once
+# per call it makes on its files, with that call failing, once with ENOSPC
+# and once with EIO for every N. The pieces of work:
+#   run      the program, scripted: a new completed work order, the service
+#            invoice made from it and printed (its PDF too), both report
+#            builds shown
+#   init     wrench init --demo
+#   backup   wrench backup --to a new folder
+#   restore  wrench restore from a backup, over changed files
+#   export   wrench export -o a file
+#   check, find, aging   the tools that only read
+# Each run must end by itself (no crash, no sanitizer report, no hang), must
+# say what failed (the system's reason on the screen or on standard error),
+# must not report a success that did not happen, and must leave the files
+# whole: "wrench check" finds the installation clean, and what the work
+# writes is there whole or not at all.
+# usage: io_faults.sh WRENCH FAULT_LIBRARY [JOBS [WORK...]]
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 keys='xx{FK0}11Bob{BAT}C{FK0}y{RET}y{RET}{PGD}2{TAB}{TAB}{TAB}12{TAB}50{FK0}y{RET}y{RET}'
 keys+='413s{RET}x421s{RET}x5'
+all_work=(run init backup restore export check find aging)
 
-# One run with the Nth call failing: prints nothing when all is well, else
+# ---- the pieces of work ------------------------------------------------------
+# prepare_WORK FILES: the files the work starts from, made without faults.
+# do_WORK FILES CASE: the work itself, its standard error in CASE/stderr.
+# verify_WORK FILES CASE STATUS: prints what is wrong with what it left.
+
+# wrench under the fault plan: the calls on FILES count, the Nth fails.
+fault_dir="" fault_at=0 fault_code=EIO fault_trace=/dev/null
+faulty() {
+  env LD_PRELOAD="$library" ASAN_OPTIONS="verify_asan_link_order=0:exitcode=86" \
+    UBSAN_OPTIONS="exitcode=86" WRENCH_FAULT_DIR="$fault_dir" WRENCH_FAULT_AT="$fault_at" \
+    WRENCH_FAULT_ERRNO="$fault_code" WRENCH_FAULT_TRACE="$fault_trace" \
+    timeout -k 5 120 "$wrench" "$@"
+}
+
+record_files=(wo.dat inv.dat 40000.dat)
+
+check_clean() {  # FILES/shop must be a clean installation
+  "$wrench" check "$1/shop" >"$2/check" 2>&1 ||
+    echo "wrench check exit $?: $(head -n 3 "$2/check" | tr '\n' ' ')"
+}
+
+prepare_run() { "$wrench" init "$1/shop" >/dev/null; }
+do_run() {
+  faulty "$1/shop" --headless --keys "$work/keys" --screens-out "$2/screens" \
+    >"$2/stdout" 2>"$2/stderr" </dev/null
+}
+verify_run() {
+  case $3 in 0 | 2 | 3) ;; *) echo "exit $3" ;; esac
+  check_clean "$1" "$2"
+}
+
+prepare_init() { :; }
+do_init() { faulty init "$1/shop" --demo >/dev/null 2>"$2/stderr"; }
+verify_init() {
+  # All or nothing: a whole installation, or no folder left behind.
+  case $3 in
+    0) check_clean "$1" "$2" ;;
+    2) [ ! -e "$1/shop" ] || echo "a failed init left $(ls -A "$1/shop" | tr '\n' ' ')" ;;
+    *) echo "exit $3" ;;
+  esac
+}
+
+prepare_backup() { "$wrench" init "$1/shop" --demo >/dev/null; }
+do_backup() { faulty backup "$1/shop" --to "$1/saved" >/dev/null 2>"$2/stderr"; }
+verify_backup() {
+  case $3 in
+    0) (cd "$1/saved" && sha256sum --quiet -c SHA256SUMS) >/dev/null 2>&1 ||
+         echo "a backup reported written does not verify" ;;
+    2) [ ! -e "$1/saved" ] || echo "a failed backup left $1/saved" ;;
+    *) echo "exit $3" ;;
+  esac
+  check_clean "$1" "$2"
+}
+
+prepare_restore() {
+  "$wrench" init "$1/shop" --demo >/dev/null
+  "$wrench" backup "$1/shop" --to "$1/saved" >/dev/null
+  # The files to be replaced differ from the backup's.
+  "$wrench" init "$1/other" >/dev/null
+  for name in "${record_files[@]}"; do cp "$1/other/$name" "$1/shop/$name"; done
+  rm -rf "$1/other"
+  mkdir -p "$1/before"
+  for name in "${record_files[@]}"; do cp "$1/shop/$name" "$1/before/$name"; done
+}
+do_restore() { faulty restore "$1/shop" "$1/saved" >/dev/null 2>"$2/stderr"; }
+verify_restore() {
+  # Each record file is wholly the old one or wholly the backup's; after a
+  # restore reported done, all of them the backup's.
+  local name
+  for name in "${record_files[@]}"; do
+    if cmp -s "$1/shop/$name" "$1/saved/$name"; then continue; fi
+    [ "$3" != 0 ] && cmp -s "$1/shop/$name" "$1/before/$name" && continue
+    echo "$name is neither the old file nor the backup's"
+  done
+  case $3 in 0 | 2) ;; *) echo "exit $3" ;; esac
+  check_clean "$1" "$2"
+}
+
+prepare_export() {
+  "$wrench" init "$1/shop" --demo >/dev/null
+  "$wrench" export "$1/shop" workorders -o "$1/expected.csv"
+}
+do_export() { faulty export "$1/shop" workorders -o "$1/out.csv" 2>"$2/stderr"; }
+verify_export() {
+  case $3 in
+    0) cmp -s "$1/out.csv" "$1/expected.csv" || echo "an export reported written differs" ;;
+    2) [ ! -e "$1/out.csv" ] || echo "a failed export left out.csv" ;;
+    *) echo "exit $3" ;;
+  esac
+  local stray
+  stray=$(ls -A "$1" | grep -v -x -e shop -e expected.csv -e out.csv)
+  [ -z "$stray" ] || echo "left behind: $stray"
+  check_clean "$1" "$2"
+}
+
+# The tools that only read: a failure ends them with exit 2, or, where they
+# can do without the call (the lock they take for a moment), they say so
+# and give what they give without a fault.
+prepare_check() { "$wrench" init "$1/shop" --demo >/dev/null; }
+do_check() { faulty check "$1/shop" >"$2/stdout" 2>"$2/stderr"; }
+verify_reader() {
+  # The output names the installation: compared with that name taken out.
+  local expected same=other
+  expected=$(sed "s|$work/$1-count/files|FILES|g" "$work/$1-count/stdout")
+  [ "$(sed "s|$2|FILES|g" "$3/stdout")" = "$expected" ] && same=the
+  if [ "$4" != 2 ] && ! { [ "$4" = 0 ] && [ $same = the ]; }; then
+    echo "exit $4 with $same output"
+  fi
+  check_clean "$2" "$3"
+}
+verify_check() { verify_reader check "$@"; }
+prepare_find() { prepare_check "$@"; }
+do_find() { faulty find "$1/shop" bob >"$2/stdout" 2>"$2/stderr"; }
+verify_find() { verify_reader find "$@"; }
+prepare_aging() { prepare_check "$@"; }
+do_aging() { faulty aging "$1/shop" --as-of 12/31/2026 >"$2/stdout" 2>"$2/stderr"; }
+verify_aging() { verify_reader aging "$@"; }
+
+# ---- one run -------------------------------------------------------------------
+
+# The work with its Nth call failing: prints nothing when all is well, else
 # one line saying what went wrong.
 run_one() {
-  local code=$1 n=$2 work=$3
-  local case_dir="$work/$code-$n" shop="$work/$code-$n/shop"
+  local what=$1 code=$2 n=$3
+  local case_dir="$work/$what-$code-$n"
+  local files="$case_dir/files"
   mkdir -p "$case_dir"
-  cp -a "$work/pristine" "$shop"
+  cp -a "$work/$what-start" "$files"
   local status=0
-  env LD_PRELOAD="$library" ASAN_OPTIONS="verify_asan_link_order=0:exitcode=86" \
-    UBSAN_OPTIONS="exitcode=86" WRENCH_FAULT_DIR="$shop" WRENCH_FAULT_AT="$n" \
-    WRENCH_FAULT_ERRNO="$code" WRENCH_FAULT_TRACE="$case_dir/trace" \
-    timeout -k 5 120 "$wrench" "$shop" --headless --keys "$work/keys" \
-    --screens-out "$case_dir/screens" >"$case_dir/stdout" 2>"$case_dir/stderr" </dev/null ||
-    status=$?
-  local call reason
+  fault_dir=$files fault_at=$n fault_code=$code fault_trace="$case_dir/trace"
+  do_"$what" "$files" "$case_dir" || status=$?
+  local call reason problems=""
   call=$(sed -n "s/^$n \(.*\) FAILED\$/\1/p" "$case_dir/trace" 2>/dev/null)
   # The start of the reason: a message may be cut at the end of row 25.
   case $code in ENOSPC) reason="No space left" ;; *) reason="Input/output" ;; esac
-  local problem=""
-  case $status in
-    0 | 2 | 3) ;;
-    124 | 137) problem="hung (killed after 120 s)" ;;
-    *) problem="exit $status: $(grep -m 1 -e 'ERROR' -e 'runtime error' "$case_dir/stderr" || true)" ;;
-  esac
-  if [ -z "$problem" ] && [ -z "$call" ]; then
-    problem="the run never reached call $n"
+  if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+    problems="hung (killed after 120 s)"
+  elif [ -z "$call" ]; then
+    problems="the work never reached call $n"
+  elif ! grep -sqF "$reason" "$case_dir/screens" "$case_dir/stderr"; then
+    problems="no message saying \"$reason\" (exit $status)"
   fi
-  if [ -z "$problem" ] && ! grep -qF "$reason" "$case_dir/screens" "$case_dir/stderr" 2>/dev/null; then
-    problem="no message saying \"$reason\""
-  fi
-  if [ -z "$problem" ]; then
-    local check_status=0
-    "$wrench" check "$shop" >"$case_dir/check" 2>&1 || check_status=$?
-    [ "$check_status" = 0 ] || problem="wrench check exit $check_status: $(head -n 3 "$case_dir/check" | tr '\n' ' ')"
-  fi
-  if [ -n "$problem" ]; then
-    echo "$code $n ($call): $problem"
+  problems+=$(verify_"$what" "$files" "$case_dir" "$status" | sed 's/^/; /')
+  if [ -n "$problems" ]; then
+    echo "$what $code $n ($call): ${problems#; }"
   else
     rm -rf "$case_dir"
   fi
 }
 
-# io_faults.sh --one WRENCH LIBRARY WORK CODE N: one run, for xargs.
-if [ "$1" = --one ]; then
-  wrench=$2 library=$3
-  run_one "$5" "$6" "$4"
+# io_faults.sh --one WRENCH LIBRARY WORK_DIR WHAT CODE N: one run, for xargs.
+if [ "${1:-}" = --one ]; then
+  wrench=$2 library=$3 work=$4
+  run_one "$5" "$6" "$7"
   exit 0
 fi
 
 wrench=$1 library=$2 jobs=${3:-$(nproc)}
+shift $(($# < 3 ? $# : 3))
+chosen=("$@")
+[ ${#chosen[@]} -gt 0 ] || chosen=("${all_work[@]}")
 work=$(mktemp -d /tmp/wrench-io-faults-XXXXXX)
-[ -n "${WRENCH_FAULT_KEEP:-}" ] && echo "runs kept in $work" >&2 || trap 'rm -rf "$work"' EXIT
+if [ -n "${WRENCH_FAULT_KEEP:-}" ]; then
+  echo "runs kept in $work" >&2
+else
+  trap 'rm -rf "$work"' EXIT
+fi
 printf '%s' "$keys" >"$work/keys"
-"$wrench" init "$work/pristine" >/dev/null
 
-# The run without a fault: how many calls there are, and that it ends well.
-mkdir -p "$work/count"
-cp -a "$work/pristine" "$work/count/shop"
-env LD_PRELOAD="$library" ASAN_OPTIONS=verify_asan_link_order=0 \
-  WRENCH_FAULT_DIR="$work/count/shop" WRENCH_FAULT_TRACE="$work/count/trace" \
-  "$wrench" "$work/count/shop" --headless --keys "$work/keys" </dev/null >/dev/null
-calls=$(wc -l <"$work/count/trace")
-[ "$calls" -gt 0 ] || { echo "the fault plan counted no file call" >&2; exit 1; }
-[ -s "$work/count/shop/print/0001.prn" ] || { echo "the run printed nothing" >&2; exit 1; }
+# Each work once without a fault: how many calls it makes, and that it
+# succeeds then.
+total=0
+for what in "${chosen[@]}"; do
+  mkdir -p "$work/$what-start" "$work/$what-count"
+  prepare_"$what" "$work/$what-start" || { echo "$what: cannot prepare" >&2; exit 1; }
+  cp -a "$work/$what-start/." "$work/$what-count/files"
+  status=0
+  fault_dir="$work/$what-count/files" fault_at=0 fault_trace="$work/$what-count/trace"
+  do_"$what" "$work/$what-count/files" "$work/$what-count" || status=$?
+  [ "$status" = 0 ] || { echo "$what fails without a fault (exit $status)" >&2; exit 1; }
+  calls=$(wc -l <"$work/$what-count/trace")
+  [ "${calls:-0}" -gt 0 ] || { echo "$what: the fault plan counted no file call" >&2; exit 1; }
+  echo "$what: $calls file calls"
+  total=$((total + calls))
+  for code in ENOSPC EIO; do seq 1 "$calls" | sed "s/^/$what $code /"; done >>"$work/plan"
+done
+[ -s "$work/run-count/files/shop/print/0001.prn" ] || [[ " ${chosen[*]} " != *" run "* ]] ||
+  { echo "the scripted run printed nothing" >&2; exit 1; }
 
-for code in ENOSPC EIO; do
-  seq 1 "$calls" | sed "s/^/$code /"
-done | xargs -P "$jobs" -n 2 bash "$here/io_faults.sh" --one "$wrench" "$library" "$work" \
-  >"$work/problems"
+xargs -P "$jobs" -n 3 bash "$here/io_faults.sh" --one "$wrench" "$library" "$work" \
+  <"$work/plan" >"$work/problems"
 
 if [ -s "$work/problems" ]; then
-  sort -k1,1 -k2,2n "$work/problems" >&2
-  echo "$(wc -l <"$work/problems") of $((2 * calls)) runs went wrong (the call failed in brackets)" >&2
+  sort -k1,1 -k2,2 -k3,3n "$work/problems" >&2
+  echo "$(wc -l <"$work/problems") of $((2 * total)) runs went wrong (the call failed in brackets)" >&2
   exit 1
 fi
-echo "$((2 * calls)) runs ($calls file calls, each failed once with ENOSPC and once with EIO): all ended, said why and left clean files"
+echo "$((2 * total)) runs ($total file calls, each failed once with ENOSPC and once with EIO): all ended, said why and left whole files"

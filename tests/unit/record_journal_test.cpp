@@ -258,7 +258,7 @@ TEST(RecordJournal, AWriteCutShortIsUndoneAtOnceAndLeavesNoJournal) {
 // while it lives, and a kill lets it go though the lock file stays.
 TEST(InstallationLock, IsHeldByOneProcessAtATimeAndGoesWithItsProcess) {
     testing::TemporaryDirectory directory;
-    EXPECT_FALSE(app::InstallationInUse("."));
+    EXPECT_EQ(app::InstallationInUse("."), app::InstallationUse::Free);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t holder = ::fork();
@@ -271,7 +271,7 @@ TEST(InstallationLock, IsHeldByOneProcessAtATimeAndGoesWithItsProcess) {
     char taken = 0;
     ASSERT_EQ(::read(ready[0], &taken, 1), 1);
     EXPECT_EQ(taken, 'y');
-    EXPECT_TRUE(app::InstallationInUse("."));
+    EXPECT_EQ(app::InstallationInUse("."), app::InstallationUse::InUse);
     app::InstallationLock second;
     EXPECT_EQ(second.take("."), app::InstallationLock::Outcome::InUse);
     EXPECT_FALSE(second.held());
@@ -287,7 +287,7 @@ TEST(InstallationLock, IsHeldByOneProcessAtATimeAndGoesWithItsProcess) {
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     EXPECT_TRUE(Exists(app::kLockFile));
-    EXPECT_FALSE(app::InstallationInUse("."));
+    EXPECT_EQ(app::InstallationInUse("."), app::InstallationUse::Free);
     // Free again: the recovery removes the incomplete journal and nothing else.
     EXPECT_TRUE(app::RecoverInstallation(".", report));
     EXPECT_FALSE(report.inUse);
