@@ -39,8 +39,9 @@ ctest --preset debug -j "$jobs"
 leg "clang-tidy over the debug build"
 tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
 tidy_log=build/debug/clang-tidy.log
-# The layer probes are meant not to compile, so they are left out.
-if ! "$tidy" -p build/debug -j "$jobs" -quiet '^(?!.*/tests/layers/)' 2>&1 |
+# The layer probes are meant not to compile, and the fault plan redefines
+# the C library's own functions, so they are left out.
+if ! "$tidy" -p build/debug -j "$jobs" -quiet '^(?!.*/tests/(layers|faults)/)' 2>&1 |
      strip_colour >"$tidy_log"; then
   grep -v -e '^clang-tidy' -e ' warnings\? generated\.$' "$tidy_log" | head -n 200 >&2
   echo "clang-tidy has findings (all of them in $tidy_log)" >&2
