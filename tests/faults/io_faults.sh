@@ -5,6 +5,9 @@
 #   run      the program, scripted: a new completed work order, the service
 #            invoice made from it and printed (its PDF too), both report
 #            builds shown
+#   edits    the program, scripted, on a demo installation: a work order
+#            looked up and its job sheet printed, another edited and saved, a
+#            new stand-alone invoice saved and printed
 #   init     wrench init --demo
 #   backup   wrench backup --to a new folder
 #   restore  wrench restore from a backup, over changed files
@@ -21,7 +24,9 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 keys='xx{FK0}11Bob{BAT}C{FK0}y{RET}y{RET}{PGD}2{TAB}{TAB}{TAB}12{TAB}50{FK0}y{RET}y{RET}'
 keys+='413s{RET}x421s{RET}x5'
-all_work=(run init backup restore export check find aging)
+edit_keys='xx{FK0}2110001{FK0}{ESC}y{RET}3110002{FK0}Fred{FK0}y{RET}n{RET}'
+edit_keys+='12{PGD}1{TAB}{TAB}{TAB}5{FK0}y{RET}y{RET}5'
+all_work=(run edits init backup restore export check find aging)
 
 # ---- the pieces of work ------------------------------------------------------
 # prepare_WORK FILES: the files the work starts from, made without faults.
@@ -53,6 +58,13 @@ verify_run() {
   case $3 in 0 | 2 | 3) ;; *) echo "exit $3" ;; esac
   check_clean "$1" "$2"
 }
+
+prepare_edits() { "$wrench" init "$1/shop" --demo >/dev/null; }
+do_edits() {
+  faulty "$1/shop" --headless --keys "$work/edit_keys" --screens-out "$2/screens" \
+    >"$2/stdout" 2>"$2/stderr" </dev/null
+}
+verify_edits() { verify_run "$@"; }
 
 prepare_init() { :; }
 do_init() { faulty init "$1/shop" --demo >/dev/null 2>"$2/stderr"; }
@@ -191,6 +203,7 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 printf '%s' "$keys" >"$work/keys"
+printf '%s' "$edit_keys" >"$work/edit_keys"
 
 # Each work once without a fault: how many calls it makes, and that it
 # succeeds then.
@@ -209,8 +222,12 @@ for what in "${chosen[@]}"; do
   total=$((total + calls))
   for code in ENOSPC EIO; do seq 1 "$calls" | sed "s/^/$what $code /"; done >>"$work/plan"
 done
-[ -s "$work/run-count/files/shop/print/0001.prn" ] || [[ " ${chosen[*]} " != *" run "* ]] ||
-  { echo "the scripted run printed nothing" >&2; exit 1; }
+# The scripted runs must print what they are meant to, else they test less.
+for check_print in run:0001 edits:0002; do
+  [[ " ${chosen[*]} " == *" ${check_print%:*} "* ]] || continue
+  [ -s "$work/${check_print%:*}-count/files/shop/print/${check_print#*:}.pdf" ] ||
+    { echo "the scripted ${check_print%:*} printed less than it should" >&2; exit 1; }
+done
 
 xargs -P "$jobs" -n 3 bash "$here/io_faults.sh" --one "$wrench" "$library" "$work" \
   <"$work/plan" >"$work/problems"
