@@ -12,8 +12,9 @@ namespace wrench::app {
 
 namespace {
 
-// Row 25 holds 80 characters; a longer problem text is cut there.
-constexpr int kMessageWidth = 80;
+// What row 25 shows of a message: the runtime keeps its first column
+// blank, so 79 characters; a longer problem text is cut there.
+constexpr int kMessageWidth = 79;
 
 }  // namespace
 
@@ -64,8 +65,12 @@ void Session::runCommandLine(const char* line) {
 bool Session::endPrintJob() {
     std::string error;
     if (printer_.flush(error)) return true;
+    // A long destination gives way to the reason at the end of the error.
+    constexpr std::size_t kRoom = kMessageWidth - sizeof "Not printed: " + 1;
+    const bool cut = error.size() > kRoom;
     char text[kMessageWidth + 1];
-    std::snprintf(text, sizeof text, "Not printed: %s", error.c_str());
+    std::snprintf(text, sizeof text, "Not printed: %s%s", cut ? "..." : "",
+                  error.c_str() + (cut ? error.size() - kRoom + 3 : 0));
     showProblem(text);
     return false;
 }

@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
         Fail(std::string(journals.text) + "; wrench starts only once it can be");
 
     std::unique_ptr<platform::Printer> printer = platform::OpenPrinter(options.printer, error);
-    if (printer == nullptr) Fail("printer " + options.printer + ": " + error);
+    if (printer == nullptr) Fail("printer: " + error);  // the error names the destination
     platform::SpoolPdfs spoolPdfs(*printer);
 
     if (options.headless) {

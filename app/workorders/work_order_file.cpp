@@ -135,7 +135,7 @@ constexpr ProblemText kProblemTexts[] = {
     {WorkOrderFault::SyncFailed, Detail::NumberAndReason,
      "Work order %lld may not have reached the disk: %s"},
     {WorkOrderFault::JournalFailed, Detail::NumberAndReason,
-     "Work order %lld was not saved: its undo journal failed: %s"},
+     "Work order %lld not saved: its undo journal failed: %s"},
 };
 
 }  // namespace

@@ -106,9 +106,17 @@ class FilePrinter final : public JobPrinter {
     }
 
   private:
+    // A job is appended whole or not at all: one cut short (a full disk, a
+    // file size limit) is cut off again, so that the next job does not
+    // follow half of this one.
     bool send(const char* bytes, std::size_t size, std::string& error) override {
         const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        const int failure = fd < 0 ? errno : WriteSyncClose(fd, bytes, size);
+        struct stat before {};
+        int failure = fd < 0 ? errno : ::fstat(fd, &before) != 0 ? errno : 0;
+        if (failure == 0) failure = WriteAll(fd, bytes, size);
+        if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+        if (failure != 0 && fd >= 0 && ::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
+        if (fd >= 0 && ::close(fd) != 0 && failure == 0) failure = errno;
         if (failure == 0) return true;
         error = Reason(path_, failure);
         return false;

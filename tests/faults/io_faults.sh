@@ -8,6 +8,7 @@
 #   edits    the program, scripted, on a demo installation: a work order
 #            looked up and its job sheet printed, another edited and saved, a
 #            new stand-alone invoice saved and printed
+#   printer  the same with --printer FILE: each job appended to one file
 #   init     wrench init --demo
 #   backup   wrench backup --to a new folder
 #   restore  wrench restore from a backup, over changed files
@@ -26,7 +27,7 @@ keys='xx{FK0}11Bob{BAT}C{FK0}y{RET}y{RET}{PGD}2{TAB}{TAB}{TAB}12{TAB}50{FK0}y{RE
 keys+='413s{RET}x421s{RET}x5'
 edit_keys='xx{FK0}2110001{FK0}{ESC}y{RET}3110002{FK0}Fred{FK0}y{RET}n{RET}'
 edit_keys+='12{PGD}1{TAB}{TAB}{TAB}5{FK0}y{RET}y{RET}5'
-all_work=(run edits init backup restore export check find aging)
+all_work=(run edits printer init backup restore export check find aging)
 
 # ---- the pieces of work ------------------------------------------------------
 # prepare_WORK FILES: the files the work starts from, made without faults.
@@ -65,6 +66,36 @@ do_edits() {
     >"$2/stdout" 2>"$2/stderr" </dev/null
 }
 verify_edits() { verify_run "$@"; }
+
+# The jobs the edits print, as the spool folder keeps them, to tell a whole
+# job in the printer file from part of one.
+prepare_printer() {
+  prepare_edits "$1"
+  cp -a "$1/shop" "$1/spooled"
+  "$wrench" "$1/spooled" --headless --keys "$work/edit_keys" >/dev/null </dev/null
+  mv "$1/spooled/print" "$1/jobs"
+  rm -rf "$1/spooled"
+}
+do_printer() {
+  faulty "$1/shop" --headless --keys "$work/edit_keys" --printer "$1/printed" \
+    --screens-out "$2/screens" >"$2/stdout" 2>"$2/stderr" </dev/null
+}
+verify_printer() {
+  # The file holds whole jobs only: both, one of them, or none.
+  local printed="" one
+  [ -e "$1/printed" ] && printed=$(od -An -c "$1/printed")
+  local whole=0
+  for one in "" 0001 0002 both; do
+    local expected=""
+    case $one in
+      0001 | 0002) expected=$(od -An -c "$1/jobs/$one.prn") ;;
+      both) expected=$(cat "$1/jobs/0001.prn" "$1/jobs/0002.prn" | od -An -c) ;;
+    esac
+    [ "$printed" = "$expected" ] && whole=1
+  done
+  [ "$whole" = 1 ] || echo "the printer file holds part of a job"
+  verify_run "$@"
+}
 
 prepare_init() { :; }
 do_init() { faulty init "$1/shop" --demo >/dev/null 2>"$2/stderr"; }
@@ -168,8 +199,8 @@ run_one() {
   do_"$what" "$files" "$case_dir" || status=$?
   local call reason problems=""
   call=$(sed -n "s/^$n \(.*\) FAILED\$/\1/p" "$case_dir/trace" 2>/dev/null)
-  # The start of the reason: a message may be cut at the end of row 25.
-  case $code in ENOSPC) reason="No space left" ;; *) reason="Input/output" ;; esac
+  # The reason whole: a message cut at the end of row 25 would not show it.
+  case $code in ENOSPC) reason="No space left on device" ;; *) reason="Input/output error" ;; esac
   if [ "$status" = 124 ] || [ "$status" = 137 ]; then
     problems="hung (killed after 120 s)"
   elif [ -z "$call" ]; then

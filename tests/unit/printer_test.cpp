@@ -2,7 +2,9 @@
 #include "platform/printer/printer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,6 +57,25 @@ TEST(Printer, AFileDestinationGetsEachJobAppendedUnchanged) {
     const auto idle = Open("never.prn");
     EXPECT_EQ(Print(*idle, ""), "");
     EXPECT_FALSE(fs::exists("never.prn"));
+}
+
+TEST(Printer, AJobAFileCannotTakeWholeIsCutOffAgainAndTheNextOneFollowsTheLastWholeJob) {
+    testing::TemporaryDirectory folder;
+    WriteFile("out.prn", "old\n");
+    const auto printer = Open("out.prn");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4 + 3;  // room for three bytes of the job
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = Print(*printer, kJob);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_NE(error.find("out.prn: File too large"), std::string::npos) << error;
+    EXPECT_EQ(Contents("out.prn"), "old\n");
+    EXPECT_EQ(Print(*printer, "next\n"), "");
+    EXPECT_EQ(Contents("out.prn"), "old\nnext\n");
 }
 
 TEST(Printer, AFileDestinationIsTakenFromTheDirectoryItWasOpenedInAndItsFailuresAreNamed) {
