@@ -6,6 +6,9 @@
 #   release  the whole test suite in Release with warnings as errors, built
 #            by a plain cmake call with the default generator
 #            (build/release-tests)
+#   package  scripts/package.sh: the Debian package of a Release build
+#            (preset package, build/package), its fields and files,
+#            lintian, and its programs run unpacked
 #   fuzz     a short run of each fuzz target (preset fuzz, build/fuzz); the
 #            fuzzer's own output goes to build/fuzz/logs/<target>.log
 #   bench    a short run of each benchmark (preset release, build/bin)
@@ -60,6 +63,9 @@ if ! cmake --build "$release_tests" -j "$jobs" >"$release_tests/build.log" 2>&1;
   exit 1
 fi
 ctest --test-dir "$release_tests" -j "$jobs" --timeout 300 --output-on-failure
+
+leg "package: the Debian package of a Release build, its contents, lintian, its programs unpacked"
+WRENCH_JOBS=$jobs ./scripts/package.sh
 
 leg "fuzz smoke runs, ${fuzz_seconds}s each"
 cmake --preset fuzz >/dev/null

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build make g++ clang libclang-rt-dev libgtest-dev libgmock-dev
           libbenchmark-dev libncurses-dev libhpdf-dev poppler-utils tmux clang-format
-          clang-tidy)
+          clang-tidy scdoc dpkg-dev lintian)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -32,6 +32,7 @@
 #include "platform/shell/command_shell.h"
 #include "platform/teletype.h"
 #include "runtime/client/runtime_session.h"
+#include "wrench_version.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ constexpr const char* kUsage =
     "       wrench aging DIR [--as-of MM/DD/YYYY] [--csv]\n"
     "       wrench backup DIR [--to FOLDER]\n"
     "       wrench restore DIR BACKUP\n"
+    "       wrench --help | --version\n"
     "\n"
     "Runs the shop program in its installation directory DIR (default: the\n"
     "current directory), which holds wo.dat, inv.dat, 40000.dat, co_info.dat,\n"
@@ -64,6 +66,8 @@ constexpr const char* kUsage =
     "  --headless       run without a terminal, keys from --keys FILE (keys-file\n"
     "                   syntax); --cells-out and --screen-out dump the screen at\n"
     "                   the end, --screens-out every screen a key was read at.\n"
+    "  --help           this text\n"
+    "  --version        the version of wrench, as \"wrench VERSION\"\n"
     "\n"
     "Only one wrench runs on an installation at a time. A save a crash cut short\n"
     "is undone at the next start, which says so.\n"
@@ -111,6 +115,9 @@ Options ParseOptions(int argc, char** argv) {
         };
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("wrench %s\n", kVersion);
             std::exit(0);
         } else if (arg == "--demo" && options.init) {
             options.demo = true;

@@ -15,6 +15,7 @@
 #include "tools/formc/form_views.h"
 #include "tools/formc/form_warnings.h"
 #include "tools/formc/library_writer.h"
+#include "wrench_version.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr const char* kUsage =
     "                                          header, image and entries, decoded\n"
     "       formc decompile FILE.AID           back to source (on standard output)\n"
     "       formc show FILE.AID [--color]      the form as \"USE\" draws it\n"
+    "       formc --help | --version           this text, or formc's version\n"
     "The source format is described in docs/forms.md.\n";
 
 // Every failure ends formc with one line on standard error and status 2.
@@ -218,17 +220,22 @@ constexpr Command kCommands[] = {
 int main(int argc, char** argv) {
     if (argc < 2) UsageError("no command given");
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (command == "help") {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    std::vector<std::string> args(argv + 2, argv + argc);
-    for (const std::string& arg : args) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (arg == "--version") {
+            std::printf("formc %s\n", wrench::kVersion);
+            return 0;
+        }
     }
+    std::vector<std::string> args(argv + 2, argv + argc);
     for (const Command& entry : kCommands) {
         if (command == entry.name) return entry.run(args);
     }

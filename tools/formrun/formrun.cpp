@@ -19,6 +19,7 @@
 #include "runtime/client/send_command.h"
 #include "tools/formrun/reply_log.h"
 #include "tools/formrun/script.h"
+#include "wrench_version.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ using namespace wrench;
 constexpr const char* kUsage =
     "usage: formrun SCRIPT [--dir DIR] [--log FILE] [--headless --keys FILE]\n"
     "               [--cells-out FILE] [--screen-out FILE]\n"
+    "       formrun --help | --version\n"
     "Sends each line of SCRIPT to the form runtime as one command and logs the\n"
     "buffer and the decoded reply of each (to FILE, or to standard output when\n"
     "headless), each line ending with a TAB and cmd=\"the command as sent\".\n"
@@ -90,6 +92,9 @@ Options ParseOptions(int argc, char** argv) {
         };
         if (arg == "--help" || arg == "-h") {
             PrintUsage();
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("formrun %s\n", kVersion);
             std::exit(0);
         } else if (arg == "--dir") {
             value(options.dir);
