@@ -16,15 +16,21 @@
 
 namespace {
 std::atomic<std::size_t> g_allocations{0};
+// Initial-exec storage: reading it never allocates, even in a new thread.
+constinit thread_local std::size_t t_allocations = 0;
 
 void Count() {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocations;
 }
 }  // namespace
 
 namespace wrench::bench {
 std::size_t AllocationCount() {
     return g_allocations.load(std::memory_order_relaxed);
+}
+std::size_t ThreadAllocationCount() {
+    return t_allocations;
 }
 }  // namespace wrench::bench
 

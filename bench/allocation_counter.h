@@ -9,5 +9,8 @@
 namespace wrench::bench {
 
 std::size_t AllocationCount();
+// Only those of the calling thread: a helper thread (one draining a pseudo
+// terminal) allocating meanwhile is not the measured path's doing.
+std::size_t ThreadAllocationCount();
 
 }  // namespace wrench::bench
