@@ -1,6 +1,7 @@
 #include "runtime/channel/form_runtime.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "runtime/channel/keyword_table.h"
@@ -30,11 +31,14 @@ void FormRuntime::firstCallSetUp() {
 
 bool FormRuntime::receive(const std::uint8_t* buffer, std::size_t size) {
     const std::size_t limit = std::min<std::size_t>(size, kCommandLineSize);
-    for (std::size_t i = 0; i < limit; ++i) {
-        state_.line[i] = buffer[i];
-        if (buffer[i] == kEndMark) return true;
-    }
-    return false;
+    const void* mark = std::memchr(buffer, kEndMark, limit);
+    // Without a mark the line takes what fits, as the request stands.
+    const std::size_t length =
+        mark != nullptr
+            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - buffer) + 1
+            : limit;
+    std::memcpy(state_.line, buffer, length);
+    return mark != nullptr;
 }
 
 void FormRuntime::execute(std::uint8_t* buffer, std::size_t size) {
@@ -111,7 +115,9 @@ void FormRuntime::writeReply(std::uint8_t* buffer, std::size_t size) const {
     std::size_t length = 0;
     reply[length++] = statusCharacter();
     reply[length++] = typeLetter();
-    for (char c : state_.reply.view()) reply[length++] = static_cast<std::uint8_t>(c);
+    const std::string_view text = state_.reply.view();
+    std::memcpy(reply + length, text.data(), text.size());
+    length += text.size();
     reply[length++] = kEndMark;
     std::copy_n(reply, std::min(length, size), buffer);
 }

@@ -114,8 +114,13 @@ void DecodeReply(ReplyRecord& record) {
 
 void DecodeReplyValue(ReplyRecord& record, int start) {
     std::uint8_t* buffer = record.CommandBuffer;
-    int end = start;
-    while (end < kLastValueByte && buffer[end] != kEndMark && buffer[end] != kCarriageReturn) ++end;
+    // The value ends at the first end mark or carriage return, or before the
+    // buffer's last two bytes.
+    int end = kLastValueByte;
+    for (const std::uint8_t stop : {kEndMark, kCarriageReturn}) {
+        const void* at = std::memchr(buffer + start, stop, static_cast<std::size_t>(end - start));
+        if (at != nullptr) end = static_cast<int>(static_cast<const std::uint8_t*>(at) - buffer);
+    }
     buffer[end] = 0;
     const char* text = reinterpret_cast<const char*>(buffer + start);
 

@@ -1,5 +1,7 @@
 #include "runtime/command/arguments.h"
 
+#include <cstring>
+
 #include "platform/ascii_case.h"
 
 namespace wrench::runtime {
@@ -23,11 +25,14 @@ bool IsReturnCodeWord(std::uint8_t a, std::uint8_t b) {
 }  // namespace
 
 std::string_view CommandState::lineFrom(int position) const {
-    int end = Clamp(position);
-    while (end < kCommandLineSize - 1 && !IsEnd(line[end])) ++end;
     position = Clamp(position);
-    return {reinterpret_cast<const char*>(line + position),
-            static_cast<std::size_t>(end - position)};
+    const auto* start = line + position;
+    const auto* mark = static_cast<const std::uint8_t*>(
+        std::memchr(start, kEndMark, static_cast<std::size_t>(kCommandLineSize - 1 - position)));
+    const std::size_t length = mark != nullptr
+                                   ? static_cast<std::size_t>(mark - start)
+                                   : static_cast<std::size_t>(kCommandLineSize - 1 - position);
+    return {reinterpret_cast<const char*>(start), length};
 }
 
 int NextArgument(CommandState& state, int position) {
@@ -78,8 +83,12 @@ int TokenEnd(const CommandState& state, int position) {
 }
 
 void FoldToUpper(CommandState& state, int position) {
-    int end = TokenEnd(state, position);
-    for (int p = Clamp(position); p < end; ++p) state.line[p] = platform::AsciiUpper(state.line[p]);
+    // One pass: the token ends where TokenEnd says.
+    for (int p = Clamp(position); p < kCommandLineSize - 1; ++p) {
+        const std::uint8_t c = state.line[p];
+        if (IsEnd(c) || c == ',' || c == '=' || c == '+' || c == kCarriageReturn) break;
+        state.line[p] = platform::AsciiUpper(c);
+    }
 }
 
 bool ParseFieldRef(CommandState& state, int& position, const VariableDirectory& variables,

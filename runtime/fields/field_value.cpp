@@ -239,10 +239,13 @@ void FieldValues::showFieldValue() {
 
 void FieldValues::appendFieldValue() {
     state_.flags.typedValue = true;
-    const bool bare = IsNumberType(context_.type);
-    for (int i = 0; i < context_.length; ++i) {
-        if (bare && valueText_[i] == ' ') continue;
-        state_.reply.append(valueText_[i]);
+    if (IsNumberType(context_.type)) {
+        // A number's value goes without its blanks.
+        for (int i = 0; i < context_.length; ++i) {
+            if (valueText_[i] != ' ') state_.reply.append(valueText_[i]);
+        }
+    } else {
+        state_.reply.append({valueText_, static_cast<std::size_t>(context_.length)});
     }
     state_.reply.append('\r');
 }
