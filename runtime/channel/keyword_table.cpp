@@ -1,6 +1,8 @@
 #include "runtime/channel/keyword_table.h"
 
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "runtime/channel/field_commands.h"
@@ -50,7 +52,7 @@ void MenuMark(FormRuntime& runtime, int position) {
     CommandMenuMark(runtime.menu(), context, position);
 }
 
-// In this order: the first row whose four characters match wins.
+// Each keyword once; FindKeyword looks them up in a sorted copy.
 constexpr KeywordRow kKeywords[] = {
     {{'B', 'E', 'E', 'P'}, CommandBeep},
     {{'C', 'O', 'L', 'O'}, OnDevice<CommandColour>},
@@ -98,13 +100,43 @@ constexpr KeywordRow kKeywords[] = {
 // Sized by its rows, the table has no empty row a lost one would leave behind.
 static_assert(std::size(kKeywords) == 42);
 
+// The four characters as one number, the first the most significant, so
+// that the numbers sort as the keywords do.
+constexpr std::uint32_t KeyOf(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(b) << 16 |
+           static_cast<std::uint32_t>(c) << 8 | d;
+}
+
+constexpr std::uint32_t KeyOf(const KeywordRow& row) {
+    const auto* k = row.keyword;
+    return KeyOf(static_cast<std::uint8_t>(k[0]), static_cast<std::uint8_t>(k[1]),
+                 static_cast<std::uint8_t>(k[2]), static_cast<std::uint8_t>(k[3]));
+}
+
+// The rows sorted by keyword, for a binary search on every command.
+constexpr auto kSortedKeywords = [] {
+    std::array<KeywordRow, std::size(kKeywords)> rows{};
+    std::copy(std::begin(kKeywords), std::end(kKeywords), rows.begin());
+    std::sort(rows.begin(), rows.end(),
+              [](const KeywordRow& a, const KeywordRow& b) { return KeyOf(a) < KeyOf(b); });
+    return rows;
+}();
+
+// No keyword twice, so the first matching row is the only one.
+static_assert(std::adjacent_find(kSortedKeywords.begin(), kSortedKeywords.end(),
+                                 [](const KeywordRow& a, const KeywordRow& b) {
+                                     return KeyOf(a) == KeyOf(b);
+                                 }) == kSortedKeywords.end());
+
 }  // namespace
 
 const KeywordRow* FindKeyword(const std::uint8_t* line) {
-    for (const KeywordRow& row : kKeywords) {
-        if (std::memcmp(row.keyword, line, 4) == 0) return &row;
-    }
-    return nullptr;
+    const std::uint32_t key = KeyOf(line[0], line[1], line[2], line[3]);
+    const auto* row = std::lower_bound(kSortedKeywords.begin(), kSortedKeywords.end(), key,
+                                       [](const KeywordRow& candidate, std::uint32_t wanted) {
+                                           return KeyOf(candidate) < wanted;
+                                       });
+    return row != kSortedKeywords.end() && KeyOf(*row) == key ? row : nullptr;
 }
 
 }  // namespace wrench::runtime
