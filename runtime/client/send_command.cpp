@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "runtime/channel/form_runtime.h"
@@ -47,6 +48,39 @@ float ToFloat(double value) {
     if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
     if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
+}
+
+// What strtod gives for a plain decimal ("-1234567.89"), without its
+// general machinery: up to 2^53 the digits are an exact double, and so is
+// a power of ten up to 10^22, so their one correctly rounded quotient is the
+// correctly rounded value of the text. Anything else goes to strtod.
+double ReadDouble(const char* text) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    std::uint64_t digits = 0;
+    int read = 0;
+    int decimals = 0;
+    bool point = false;
+    for (;; ++p) {
+        if (*p == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9') break;
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (digits > kExactLimit) return std::strtod(text, nullptr);
+        ++read;
+        if (point) ++decimals;
+    }
+    if (*p != 0 || read == 0 || decimals >= static_cast<int>(std::size(kPowersOfTen)))
+        return std::strtod(text, nullptr);
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+    return negative ? -magnitude : magnitude;
 }
 
 void CopyText(char* target, std::size_t capacity, const char* text) {
@@ -131,7 +165,7 @@ void DecodeReplyValue(ReplyRecord& record, int start) {
             CopyText(record.TextValue, sizeof record.TextValue, text);
             break;
         case 'R': {
-            record.RealValue = ToFloat(std::strtod(text, nullptr));
+            record.RealValue = ToFloat(ReadDouble(text));
             if (record.RealValue > -32768.0F && record.RealValue < 32767.0F)
                 record.IntValue = static_cast<std::int16_t>(record.RealValue);
             CopyText(record.TextValue, sizeof record.TextValue, text);
