@@ -249,10 +249,12 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (std::strcmp(std::setlocale(LC_CTYPE, nullptr), "C") == 0) std::setlocale(LC_ALL, "C.UTF-8");
     const double seconds = peer::SecondsFrom(argc, argv);
-    SetAndReadAlpha(seconds);
-    SetValidateAndReadReal(seconds);
-    TypedCharacters(seconds);
-    TypedCharactersOnATerminal(seconds);
-    MenuMove(seconds);
+    peer::g_only = peer::OnlyFrom(argc, argv);
+    if (peer::Wanted(peer::kSetAlpha)) SetAndReadAlpha(seconds);
+    if (peer::Wanted(peer::kSetReal)) SetValidateAndReadReal(seconds);
+    if (peer::Wanted(peer::kTyped)) TypedCharacters(seconds);
+    if (peer::Wanted(peer::kTypedTerminal) || peer::Wanted(peer::kTypedBytes))
+        TypedCharactersOnATerminal(seconds);
+    if (peer::Wanted(peer::kMenuMove)) MenuMove(seconds);
     return 0;
 }

@@ -34,6 +34,19 @@ inline double SecondsFrom(int argc, char** argv) {
     return 0.2;
 }
 
+// "--only NAME" measures that one operation (to profile it); the others
+// are skipped.
+inline const char* OnlyFrom(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--only") == 0) return argv[i + 1];
+    }
+    return nullptr;
+}
+inline const char* g_only = nullptr;
+inline bool Wanted(const char* name) {
+    return g_only == nullptr || std::strcmp(g_only, name) == 0;
+}
+
 inline constexpr int kBatches = 5;
 
 // A malloc the counter must see, or no allocation figure can be trusted.

@@ -194,11 +194,16 @@ void MenuMove(double seconds) {
 int main(int argc, char** argv) {
     peer::CheckTheCounter();
     const double seconds = peer::SecondsFrom(argc, argv);
-    RoundTrip(peer::kSetAlpha, seconds, "DISPLAY,ALPHA,=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",
-              "RECOVER,ALPHA", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
-    RoundTrip(peer::kSetReal, seconds, "DISPLAY,PRICE,=1234567.891", "RECOVER,PRICE", "1234567.89");
-    TypedCharacters(seconds);
-    TypedCharactersOnATerminal(seconds);
-    MenuMove(seconds);
+    peer::g_only = peer::OnlyFrom(argc, argv);
+    if (peer::Wanted(peer::kSetAlpha))
+        RoundTrip(peer::kSetAlpha, seconds, "DISPLAY,ALPHA,=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",
+                  "RECOVER,ALPHA", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
+    if (peer::Wanted(peer::kSetReal))
+        RoundTrip(peer::kSetReal, seconds, "DISPLAY,PRICE,=1234567.891", "RECOVER,PRICE",
+                  "1234567.89");
+    if (peer::Wanted(peer::kTyped)) TypedCharacters(seconds);
+    if (peer::Wanted(peer::kTypedTerminal) || peer::Wanted(peer::kTypedBytes))
+        TypedCharactersOnATerminal(seconds);
+    if (peer::Wanted(peer::kMenuMove)) MenuMove(seconds);
     return 0;
 }
