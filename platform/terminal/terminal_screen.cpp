@@ -157,6 +157,9 @@ bool TerminalScreen::start(std::string& error) {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    // Every refresh goes out whole: without this curses polls the keyboard
+    // during each one, to cut it short when a key is waiting.
+    typeahead(-1);
     keypad(stdscr, TRUE);
     set_escdelay(kEscapeDelayMilliseconds);
     setUpColours();
