@@ -281,16 +281,22 @@ struct Installation {
 // The exit status of a headless run whose keys ran out.
 constexpr int kKeysRanOut = 3;
 
-bool StartUp(Figures& figures, const char* side, const std::vector<std::string>& command,
-             int expected) {
-    const Run run = Spawn(command, false);
-    if (run.status != expected) {
-        std::fprintf(stderr, "%s exited with %d, not %d\n", command[0].c_str(), run.status,
-                     expected);
+// Runs the command through peer_run_measured, which answers its exit
+// status, wall time and peak memory.
+bool StartUp(Figures& figures, const fs::path& bin, const char* side,
+             std::vector<std::string> command, int expected) {
+    command.insert(command.begin(), (bin / "peer_run_measured").string());
+    const Run run = Spawn(command, true);
+    std::istringstream answer(run.output);
+    int status = -1;
+    double nanoseconds = 0;
+    double kilobytes = 0;
+    if (run.status != 0 || !(answer >> status >> nanoseconds >> kilobytes) || status != expected) {
+        std::fprintf(stderr, "%s exited with %d, not %d\n", command[1].c_str(), status, expected);
         return false;
     }
-    figures.values[side]["startup"].push_back(run.nanoseconds);
-    figures.values[side]["peak_rss"].push_back(run.peakKilobytes);
+    figures.values[side]["startup"].push_back(nanoseconds);
+    figures.values[side]["peak_rss"].push_back(kilobytes);
     return true;
 }
 
@@ -315,11 +321,11 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        if (!StartUp(figures, "wrench",
+        if (!StartUp(figures, bin, "wrench",
                      {(bin / "wrench").string(), installation.shop.string(), "--headless", "--keys",
                       installation.keys.string()},
                      kKeysRanOut) ||
-            !StartUp(figures, "libformw", {(bin / "peer_post_formw").string()}, 0))
+            !StartUp(figures, bin, "libformw", {(bin / "peer_post_formw").string()}, 0))
             return 1;
         std::fprintf(stderr, "round %d of %d done\n", round + 1, options.rounds);
     }
