@@ -281,10 +281,15 @@ struct Installation {
 // The exit status of a headless run whose keys ran out.
 constexpr int kKeysRanOut = 3;
 
+struct StartUpFigures {
+    std::vector<double> nanoseconds;
+    std::vector<double> kilobytes;
+};
+
 // Runs the command through peer_run_measured, which answers its exit
 // status, wall time and peak memory.
-bool StartUp(Figures& figures, const fs::path& bin, const char* side,
-             std::vector<std::string> command, int expected) {
+bool StartUp(StartUpFigures& figures, const fs::path& bin, std::vector<std::string> command,
+             int expected) {
     command.insert(command.begin(), (bin / "peer_run_measured").string());
     const Run run = Spawn(command, true);
     std::istringstream answer(run.output);
@@ -295,8 +300,30 @@ bool StartUp(Figures& figures, const fs::path& bin, const char* side,
         std::fprintf(stderr, "%s exited with %d, not %d\n", command[1].c_str(), status, expected);
         return false;
     }
-    figures.values[side]["startup"].push_back(nanoseconds);
-    figures.values[side]["peak_rss"].push_back(kilobytes);
+    figures.nanoseconds.push_back(nanoseconds);
+    figures.kilobytes.push_back(kilobytes);
+    return true;
+}
+
+// A round's start-ups: each program several times, by turns; the round's
+// figure is the median of each.
+constexpr int kStartUpsPerRound = 7;
+
+bool StartUps(Figures& figures, const fs::path& bin, const Installation& installation) {
+    StartUpFigures ours;
+    StartUpFigures theirs;
+    for (int i = 0; i < kStartUpsPerRound; ++i) {
+        if (!StartUp(ours, bin,
+                     {(bin / "wrench").string(), installation.shop.string(), "--headless", "--keys",
+                      installation.keys.string()},
+                     kKeysRanOut) ||
+            !StartUp(theirs, bin, {(bin / "peer_post_formw").string()}, 0))
+            return false;
+    }
+    figures.values["wrench"]["startup"].push_back(Median(ours.nanoseconds));
+    figures.values["wrench"]["peak_rss"].push_back(Median(ours.kilobytes));
+    figures.values["libformw"]["startup"].push_back(Median(theirs.nanoseconds));
+    figures.values["libformw"]["peak_rss"].push_back(Median(theirs.kilobytes));
     return true;
 }
 
@@ -321,12 +348,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        if (!StartUp(figures, bin, "wrench",
-                     {(bin / "wrench").string(), installation.shop.string(), "--headless", "--keys",
-                      installation.keys.string()},
-                     kKeysRanOut) ||
-            !StartUp(figures, bin, "libformw", {(bin / "peer_post_formw").string()}, 0))
-            return 1;
+        if (!StartUps(figures, bin, installation)) return 1;
         std::fprintf(stderr, "round %d of %d done\n", round + 1, options.rounds);
     }
     PrintTable(figures, options.rounds);
