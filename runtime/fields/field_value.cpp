@@ -98,10 +98,10 @@ bool FieldValues::decodeField(int entry, std::uint16_t index) {
         c.numberFormat = decodeNumberFormat(table_.entry(next));
         ++next;
         if (nextIs(EntryKind::RealMaximum)) {
-            c.numberFormat.realMaximum = decodeLimitText(table_.entry(next));
+            c.numberFormat.realMaximum = knownLimit(table_.entry(next), lastMaximum_);
             ++next;
             if (nextIs(EntryKind::RealMinimum)) {
-                c.numberFormat.realMinimum = decodeLimitText(table_.entry(next));
+                c.numberFormat.realMinimum = knownLimit(table_.entry(next), lastMinimum_);
                 ++next;
             }
         }
@@ -114,6 +114,14 @@ bool FieldValues::decodeField(int entry, std::uint16_t index) {
     c.helpPosition = next;
     context_ = c;
     return true;
+}
+
+LimitText FieldValues::knownLimit(EntryView entry, LimitText& last) {
+    LimitText limit = decodeLimitText(entry);
+    if (last.read && last.sameText(limit)) return last;
+    readLimitNumber(limit);
+    last = limit;
+    return limit;
 }
 
 std::uint8_t FieldValues::fieldAttribute() {

@@ -92,6 +92,10 @@ class FieldValues {
     std::uint8_t fieldAttribute();
 
   private:
+    // A real limit entry with its number read: from the last one of its
+    // kind when the text is the same, so that the same field's limits are
+    // read once for all its commands.
+    LimitText knownLimit(EntryView entry, LimitText& last);
     void reportValueError(Message message);
     bool convertAsText();
     bool isEmpty() const;
@@ -105,6 +109,8 @@ class FieldValues {
     char undoImage_[kFieldBufferSize] = {};
     char valueText_[kFieldBufferSize] = {};
     char displayImage_[kFieldBufferSize] = {};
+    LimitText lastMaximum_;
+    LimitText lastMinimum_;
 };
 
 }  // namespace wrench::runtime

@@ -245,10 +245,16 @@ DecimalNumber ShiftedNumber(const ShiftedDigits& shifted) {
 // as one. The limit is read the way "display" reads a real value, but never
 // cut to the field or held to the format's integer digits, so that the
 // comparison is exact.
-std::optional<DecimalNumber> ReadLimit(const LimitText& limit) {
+std::optional<DecimalNumber> ReadLimitText(const LimitText& limit) {
     ShiftedDigits shifted;
     if (!limit.given || ShiftRealText(limit.view(), shifted)) return std::nullopt;
     return ShiftedNumber(shifted);
+}
+
+std::optional<DecimalNumber> ReadLimit(const LimitText& limit) {
+    if (!limit.read) return ReadLimitText(limit);
+    if (!limit.isNumber) return std::nullopt;
+    return limit.number;
 }
 
 bool Below(const DecimalNumber& value, const LimitText& minimum) {
@@ -421,6 +427,13 @@ LimitText decodeLimitText(EntryView entry) {
     limit.length = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), kLimitTextSize));
     std::copy_n(text.data(), limit.length, limit.text);
     return limit;
+}
+
+void readLimitNumber(LimitText& limit) {
+    const std::optional<DecimalNumber> number = ReadLimitText(limit);
+    limit.read = true;
+    limit.isNumber = number.has_value();
+    limit.number = number.value_or(DecimalNumber{});
 }
 
 std::optional<Message> parseDecimalNumber(std::string_view text, NumberKind kind,
