@@ -84,10 +84,13 @@ void FormRuntime::dispatch() {
         device_.showError(Message::UndefinedFunction);
         return;
     }
+    // The arguments start behind the first comma, or at the end mark.
     const int arguments = [&] {
-        const std::string_view line = state_.lineFrom(0);
-        const std::size_t comma = line.find(',');
-        return static_cast<int>(comma == std::string_view::npos ? line.size() : comma + 1);
+        int p = 0;
+        while (p < kCommandLineSize - 1 && state_.line[p] != kEndMark) {
+            if (state_.line[p++] == ',') return p;
+        }
+        return p;
     }();
     if (device_.settings().traceMode &&
         MakeKeyCode(device_.ShowErrorNoChirp(MessageText(Message::Command))) == key_code::kEscape)

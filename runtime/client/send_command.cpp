@@ -83,8 +83,7 @@ double ReadDouble(const char* text) {
     return negative ? -magnitude : magnitude;
 }
 
-void CopyText(char* target, std::size_t capacity, const char* text) {
-    std::size_t length = std::strlen(text);
+void CopyText(char* target, std::size_t capacity, const char* text, std::size_t length) {
     if (length >= capacity) length = capacity - 1;
     std::memcpy(target, text, length);
     target[length] = 0;
@@ -150,33 +149,31 @@ void DecodeReplyValue(ReplyRecord& record, int start) {
     std::uint8_t* buffer = record.CommandBuffer;
     // The value ends at the first end mark or carriage return, or before the
     // buffer's last two bytes.
-    int end = kLastValueByte;
-    for (const std::uint8_t stop : {kEndMark, kCarriageReturn}) {
-        const void* at = std::memchr(buffer + start, stop, static_cast<std::size_t>(end - start));
-        if (at != nullptr) end = static_cast<int>(static_cast<const std::uint8_t*>(at) - buffer);
-    }
+    int end = start;
+    while (end < kLastValueByte && buffer[end] != kEndMark && buffer[end] != kCarriageReturn) ++end;
     buffer[end] = 0;
+    const std::size_t length = static_cast<std::size_t>(end - start);
     const char* text = reinterpret_cast<const char*>(buffer + start);
 
     switch (buffer[1]) {
         case 'E':
             record.IntValue = ToInt16(text);
             record.RealValue = record.IntValue;
-            CopyText(record.TextValue, sizeof record.TextValue, text);
+            CopyText(record.TextValue, sizeof record.TextValue, text, length);
             break;
         case 'R': {
             record.RealValue = ToFloat(ReadDouble(text));
             if (record.RealValue > -32768.0F && record.RealValue < 32767.0F)
                 record.IntValue = static_cast<std::int16_t>(record.RealValue);
-            CopyText(record.TextValue, sizeof record.TextValue, text);
+            CopyText(record.TextValue, sizeof record.TextValue, text, length);
             break;
         }
         case 'M':
             record.MenuChoice = ToInt16(text);
-            CopyText(record.TextValue, sizeof record.TextValue, text);
+            CopyText(record.TextValue, sizeof record.TextValue, text, length);
             break;
         case 'A':
-            CopyText(record.TextValue, sizeof record.TextValue, text);
+            CopyText(record.TextValue, sizeof record.TextValue, text, length);
             break;
         case 'C': {
             std::memcpy(record.FieldName, text, kFieldNameLength);

@@ -1,6 +1,9 @@
 #include "runtime/command/arguments.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/ascii_case.h"
 
@@ -11,6 +14,17 @@ namespace {
 bool IsEnd(std::uint8_t c) {
     return c == kEndMark;
 }
+
+// The characters that end a token (TokenEnd), and a field name (which a
+// carriage return does not end), looked up by their byte.
+using ByteSet = std::array<bool, 256>;
+constexpr ByteSet SetOf(std::initializer_list<std::uint8_t> members) {
+    ByteSet set{};
+    for (std::uint8_t c : members) set[c] = true;
+    return set;
+}
+constexpr ByteSet kEndsToken = SetOf({kEndMark, ',', '=', '+', kCarriageReturn});
+constexpr ByteSet kEndsName = SetOf({kEndMark, ',', '=', '+'});
 
 // Keeps a scan inside the line even if a handler wrote a line without a mark.
 int Clamp(int position) {
@@ -74,11 +88,7 @@ std::uint16_t ParseNumber(const CommandState& state, int position) {
 
 int TokenEnd(const CommandState& state, int position) {
     int p = Clamp(position);
-    while (p < kCommandLineSize - 1) {
-        std::uint8_t c = state.line[p];
-        if (IsEnd(c) || c == ',' || c == '=' || c == '+' || c == kCarriageReturn) break;
-        ++p;
-    }
+    while (p < kCommandLineSize - 1 && !kEndsToken[state.line[p]]) ++p;
     return p;
 }
 
@@ -86,7 +96,7 @@ void FoldToUpper(CommandState& state, int position) {
     // One pass: the token ends where TokenEnd says.
     for (int p = Clamp(position); p < kCommandLineSize - 1; ++p) {
         const std::uint8_t c = state.line[p];
-        if (IsEnd(c) || c == ',' || c == '=' || c == '+' || c == kCarriageReturn) break;
+        if (kEndsToken[c]) break;
         state.line[p] = platform::AsciiUpper(c);
     }
 }
@@ -94,16 +104,18 @@ void FoldToUpper(CommandState& state, int position) {
 bool ParseFieldRef(CommandState& state, int& position, const VariableDirectory& variables,
                    ErrorReporter& errors, FieldRef& out) {
     FoldToUpper(state, position);
+    // The name runs to the token's end (a carriage return, which ends the
+    // fold, is part of it), blank-padded to the stored length.
     char name[kFieldNameLength];
+    std::fill_n(name, kFieldNameLength, ' ');
     int p = Clamp(position);
     int length = 0;
     while (p < kCommandLineSize - 1) {
-        std::uint8_t c = state.line[p];
-        if (IsEnd(c) || c == '=' || c == ',' || c == '+') break;
+        const std::uint8_t c = state.line[p];
+        if (kEndsName[c]) break;
         if (length < kFieldNameLength) name[length++] = static_cast<char>(c);
         ++p;
     }
-    for (int i = length; i < kFieldNameLength; ++i) name[i] = ' ';
     out.entry = variables.findVariable(name);
     if (out.entry < 0) {
         errors.showError(Message::UndefinedVariable);
