@@ -57,7 +57,17 @@ Occurrence LocateOccurrence(const VariableTableView& table, int entry, std::uint
 
 bool FieldValues::decodeField(int entry, std::uint16_t index) {
     const EntryView field = table_.entry(entry);
-    FieldContext c;
+    state_.flags.fieldTypeLetter = static_cast<char>(field.type());
+    const int columns = device_.columns();
+    const Occurrence at = LocateOccurrence(table_, entry, index, columns);
+    if (!at.found) {
+        device_.showError(at.error);
+        return false;
+    }
+    // Built in place, the context being large; a field not found above
+    // leaves the last one as it was.
+    context_ = FieldContext{};
+    FieldContext& c = context_;
     c.entry = entry;
     c.index = index;
     c.type = static_cast<char>(field.type());
@@ -68,14 +78,6 @@ bool FieldValues::decodeField(int entry, std::uint16_t index) {
     c.upperCase = field.hasFlag(flag::kUpperCase);
     c.hidden = field.hasFlag(flag::kHidden);
     c.leaveLeft = input_.formInputFlag;
-    state_.flags.fieldTypeLetter = c.type;
-
-    const int columns = device_.columns();
-    const Occurrence at = LocateOccurrence(table_, entry, index, columns);
-    if (!at.found) {
-        device_.showError(at.error);
-        return false;
-    }
     int next = at.nextEntry;
     c.cell = at.cell;
     // A field never runs past the screen's last cell.
@@ -112,7 +114,6 @@ bool FieldValues::decodeField(int entry, std::uint16_t index) {
         ++next;
     }
     c.helpPosition = next;
-    context_ = c;
     return true;
 }
 
