@@ -64,10 +64,15 @@ bool FieldValues::decodeField(int entry, std::uint16_t index) {
         device_.showError(at.error);
         return false;
     }
-    // Built in place, the context being large; a field not found above
-    // leaves the last one as it was.
-    context_ = FieldContext{};
+    // Built in place and member by member, the context being large: the
+    // number format and the allowed characters are set only for a field
+    // that has them, and nothing reads them otherwise. A field not found
+    // above leaves the last context as it was.
     FieldContext& c = context_;
+    c.resumed = false;
+    c.attribute = -1;
+    c.hasNumberFormat = false;
+    c.allowedCount = 0;
     c.entry = entry;
     c.index = index;
     c.type = static_cast<char>(field.type());

@@ -33,6 +33,8 @@ struct Occurrence {
 Occurrence LocateOccurrence(const VariableTableView& table, int entry, std::uint16_t index,
                             int columns);
 
+// decodeField sets every member; numberFormat and allowed only when
+// hasNumberFormat or allowedCount says they hold something.
 struct FieldContext {
     int entry = -1;
     std::uint16_t index = 0;
