@@ -114,15 +114,19 @@ std::uint8_t FormRuntime::typeLetter() const {
 }
 
 void FormRuntime::writeReply(std::uint8_t* buffer, std::size_t size) const {
-    std::uint8_t reply[2 + kReplyTextSize + 1];
-    std::size_t length = 0;
-    reply[length++] = statusCharacter();
-    reply[length++] = typeLetter();
+    // Straight into the buffer, as much of it as fits.
+    std::size_t at = 0;
+    const auto put = [&](const void* bytes, std::size_t count) {
+        count = std::min(count, size - at);
+        if (count == 0) return;
+        std::memcpy(buffer + at, bytes, count);
+        at += count;
+    };
+    const std::uint8_t head[2] = {statusCharacter(), typeLetter()};
+    put(head, sizeof head);
     const std::string_view text = state_.reply.view();
-    std::memcpy(reply + length, text.data(), text.size());
-    length += text.size();
-    reply[length++] = kEndMark;
-    std::copy_n(reply, std::min(length, size), buffer);
+    put(text.data(), text.size());
+    put(&kEndMark, 1);
 }
 
 void BindFormRuntime(FormRuntime* runtime) {
