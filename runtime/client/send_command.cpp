@@ -1,5 +1,6 @@
 #include "runtime/client/send_command.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,12 @@ SendFailureHandler SetSendFailureHandler(SendFailureHandler handler) {
 
 void SendCommand(ReplyRecord& record, const char* text) {
     std::uint8_t* buffer = record.CommandBuffer;
-    std::memset(buffer, 0, kReplyBufferSize);
+    // In two pieces: whole, the compiler clears the buffer with a string
+    // instruction whose start-up costs more than the stores themselves.
+    constexpr std::size_t kFirstPiece = 64;
+    static_assert(kReplyBufferSize > kFirstPiece);
+    std::memset(buffer, 0, kFirstPiece);
+    std::memset(buffer + kFirstPiece, 0, kReplyBufferSize - kFirstPiece);
     std::size_t length = std::strlen(text);
     const char* failure = nullptr;
     if (BoundFormRuntime() == nullptr)
