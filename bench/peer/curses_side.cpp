@@ -5,6 +5,7 @@
 // libraries, and with PEER_WIDE against the wide ones.
 #include <clocale>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -242,9 +243,7 @@ void MenuMove(double seconds) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     peer::CheckTheCounter();
     std::setlocale(LC_ALL, "");
     if (std::strcmp(std::setlocale(LC_CTYPE, nullptr), "C") == 0) std::setlocale(LC_ALL, "C.UTF-8");
@@ -257,4 +256,15 @@ int main(int argc, char** argv) {
         TypedCharactersOnATerminal(seconds);
     if (peer::Wanted(peer::kMenuMove)) MenuMove(seconds);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
 }

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,8 +29,6 @@
 #include <vector>
 
 #include "peer_measure.h"
-
-extern char** environ;
 
 namespace {
 
@@ -205,7 +204,7 @@ void PrintTable(Figures& figures, int rounds) {
         const auto& ours = figures.of("wrench", row.name);
         const auto& narrow = figures.of("libform", row.name);
         const auto& wide = figures.of("libformw", row.name);
-        std::string met = "";
+        std::string met;
         if (row.most > 0) {
             const double ratio = MedianRatio(ours, row.againstNarrow ? narrow : wide);
             met = ratio <= row.most ? "yes" : "no";
@@ -327,9 +326,7 @@ bool StartUps(Figures& figures, const fs::path& bin, const Installation& install
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunRounds(int argc, char** argv) {
     const Options options = OptionsFrom(argc, argv);
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     const std::string seconds = std::to_string(options.seconds);
@@ -359,4 +356,15 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return RunRounds(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_peer: %s\n", error.what());
+        return 1;
+    }
 }

@@ -1,6 +1,7 @@
 // Wrench's side of the side-by-side benchmark: every operation goes through
 // SendCommand, the application's only door, on the headless back end, or on
 // the terminal back end over a pseudo terminal for the terminal figures.
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,9 +190,7 @@ void MenuMove(double seconds) {
     });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     peer::CheckTheCounter();
     const double seconds = peer::SecondsFrom(argc, argv);
     peer::g_only = peer::OnlyFrom(argc, argv);
@@ -206,4 +205,15 @@ int main(int argc, char** argv) {
         TypedCharactersOnATerminal(seconds);
     if (peer::Wanted(peer::kMenuMove)) MenuMove(seconds);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
 }
