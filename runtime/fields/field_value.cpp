@@ -155,8 +155,10 @@ void FieldValues::readFieldFromScreen() {
     } else if (context_.justification != 'F') {
         int first = 0;
         while (first < length && editBuffer_[first] == ' ') ++first;
-        std::memmove(editBuffer_, editBuffer_ + first, length - first);
-        std::fill(editBuffer_ + length - first, editBuffer_ + length, ' ');
+        if (first > 0) {
+            std::memmove(editBuffer_, editBuffer_ + first, length - first);
+            std::fill(editBuffer_ + length - first, editBuffer_ + length, ' ');
+        }
     }
 }
 
