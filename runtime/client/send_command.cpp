@@ -18,6 +18,31 @@ namespace {
 // The reply's value ends before the buffer's last two bytes.
 constexpr int kLastValueByte = kReplyBufferSize - 2;
 
+// Whether any of the eight bytes of word is zero.
+constexpr bool HasZeroByte(std::uint64_t word) {
+    constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    return ((word - kLow) & ~word & kHigh) != 0;
+}
+
+// Where the reply's value from start ends: at the first end mark or
+// carriage return, or before the buffer's last two bytes. Eight bytes are
+// looked at a time until a word holds either.
+int ValueEnd(const std::uint8_t* buffer, int start) {
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+    int end = start;
+    while (end + 8 <= kLastValueByte) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, buffer + end, sizeof word);
+        if (HasZeroByte(word ^ (kEveryByte * kEndMark)) ||
+            HasZeroByte(word ^ (kEveryByte * kCarriageReturn)))
+            break;
+        end += 8;
+    }
+    while (end < kLastValueByte && buffer[end] != kEndMark && buffer[end] != kCarriageReturn) ++end;
+    return end;
+}
+
 [[noreturn]] void AbortOnSendFailure(const char* reason, const char* text) {
     std::fprintf(stderr, "SendCommand: %s: \"%.40s%s\"\n", reason, text,
                  std::strlen(text) > 40 ? "..." : "");
@@ -153,10 +178,7 @@ void DecodeReply(ReplyRecord& record) {
 
 void DecodeReplyValue(ReplyRecord& record, int start) {
     std::uint8_t* buffer = record.CommandBuffer;
-    // The value ends at the first end mark or carriage return, or before the
-    // buffer's last two bytes.
-    int end = start;
-    while (end < kLastValueByte && buffer[end] != kEndMark && buffer[end] != kCarriageReturn) ++end;
+    const int end = ValueEnd(buffer, start);
     buffer[end] = 0;
     const std::size_t length = static_cast<std::size_t>(end - start);
     const char* text = reinterpret_cast<const char*>(buffer + start);

@@ -56,6 +56,19 @@ TEST(ReplyRecord, DecodesEachTypeLetter) {
     }
 }
 
+// The value ends at its first carriage return or end mark wherever that
+// falls, and what stands behind it is never taken.
+TEST(ReplyRecord, AValueEndsAtItsFirstMarkWhereverItFalls) {
+    for (const char stop : {'\r', static_cast<char>(runtime::kEndMark)}) {
+        for (std::size_t length = 0; length <= 103; ++length) {
+            const std::string value(length, 'x');
+            const ReplyRecord r = Decode("0A" + value + stop + "y\ry");
+            EXPECT_EQ(std::string(r.TextValue), value.substr(0, 99))
+                << length << " characters before " << static_cast<int>(stop);
+        }
+    }
+}
+
 TEST(ReplyRecord, FileStatusCountsOnlyItsOneDigit) {
     EXPECT_EQ(Decode("200\r").FileStatus, 0);
     EXPECT_EQ(Decode("2045\r").FileStatus, 4);
