@@ -11,7 +11,9 @@
 #            lintian, and its programs run unpacked
 #   fuzz     a short run of each fuzz target (preset fuzz, build/fuzz); the
 #            fuzzer's own output goes to build/fuzz/logs/<target>.log
-#   bench    a short run of each benchmark (preset release, build/bin)
+#   bench    a short run of each benchmark (preset release, build/bin); for
+#            bench_peer, the side-by-side run with the curses form library,
+#            that is 3 rounds of WRENCH_BENCH_MIN_TIME per operation
 # WRENCH_JOBS (default: every core), WRENCH_FUZZ_SECONDS (default 20 per
 # target) and WRENCH_BENCH_MIN_TIME (default 0.05 s per benchmark) tune it.
 set -euo pipefail

@@ -49,8 +49,12 @@ class CyclingKeyboard final : public platform::Keyboard {
 
 class HeadlessRig {
   public:
-    // Loads the form by "USE"; loaded() tells whether it did.
-    explicit HeadlessRig(const std::vector<std::uint8_t>& form) {
+    // Loads the form by "USE"; loaded() tells whether it did. A console or a
+    // keyboard given here stands in for the rig's own.
+    explicit HeadlessRig(const std::vector<std::uint8_t>& form, platform::Console* screen = nullptr,
+                         platform::Keyboard* keys = nullptr)
+        : screen_(screen != nullptr ? *screen : console),
+          keys_(keys != nullptr ? *keys : keyboard) {
         directory_.write("BENCH.AID", form);
         loaded_ = fixture::UseForm(runtime_, directory_, "BENCH.AID");
     }
@@ -68,8 +72,10 @@ class HeadlessRig {
     runtime::ReplyRecord record;
 
   private:
+    platform::Console& screen_;
+    platform::Keyboard& keys_;
     fixture::FixtureDirectory directory_{"WRENCH-BENCH"};
-    runtime::FormRuntime runtime_{{console, keyboard, sound, files, interrupts}};
+    runtime::FormRuntime runtime_{{screen_, keys_, sound, files, interrupts}};
     runtime::RuntimeBinding binding_{runtime_};
     bool loaded_ = false;
 };

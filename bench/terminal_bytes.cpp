@@ -56,9 +56,26 @@ void DrawForm(ScreenCell* screen) {
 }
 
 // kTypedCharacter is what the field editor does for one typed character: the
-// cell and the cursor move, with the cursor hidden while the key is handled
-// and shown again before the next key is read.
+// cell and the cursor one column on, with the cursor hidden while the key is
+// handled and shown again before the next key is read. The characters go
+// along the 30 cells of one field, the way a word is typed into it; the
+// other changes swap between two rows.
 enum Change { kCellAndCursor, kCellOnly, kCursorOnly, kTypedCharacter };
+
+constexpr int kFieldRow = 3;
+constexpr int kFieldColumn = 20;
+constexpr int kFieldLength = 30;
+
+// The typed'th character typed into the first field; after its last cell
+// the next one starts over at its first.
+void TypeInto(TerminalScreen& screen, long typed) {
+    const int at = static_cast<int>(typed % (kFieldLength - 1));
+    const ScreenCell letter{static_cast<std::uint8_t>('a' + typed % 26), 0x70};
+    screen.setCursorShape({0x20, 0x20});
+    screen.writeCells(kFieldRow * kColumns + kFieldColumn + at, 1, &letter);
+    screen.setCursorPosition({kFieldRow, kFieldColumn + at + 1});
+    screen.setCursorShape({6, 7});
+}
 
 void BM_TerminalBytesAfterTheFirstFrame(benchmark::State& state, const char* terminalType) {
     const auto change = static_cast<Change>(state.range(0));
@@ -85,13 +102,15 @@ void BM_TerminalBytesAfterTheFirstFrame(benchmark::State& state, const char* ter
     long presents = 0;
     for (auto _ : state) {
         const bool odd = (presents & 1) != 0;
-        if (change != kCursorOnly) {
-            const ScreenCell typed{static_cast<std::uint8_t>(odd ? 'B' : 'A'), 0x70};
-            screen->writeCells(5 * kColumns + 20, 1, &typed);
+        if (change == kTypedCharacter) {
+            TypeInto(*screen, presents);
+        } else {
+            if (change != kCursorOnly) {
+                const ScreenCell typed{static_cast<std::uint8_t>(odd ? 'B' : 'A'), 0x70};
+                screen->writeCells(5 * kColumns + 20, 1, &typed);
+            }
+            if (change != kCellOnly) screen->setCursorPosition(places[odd ? 1 : 0]);
         }
-        if (change == kTypedCharacter) screen->setCursorShape({0x20, 0x20});
-        if (change != kCellOnly) screen->setCursorPosition(places[odd ? 1 : 0]);
-        if (change == kTypedCharacter) screen->setCursorShape({6, 7});
         screen->present();
         state.PauseTiming();
         bytes += static_cast<double>(pty.takeOutput().size());

@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/common/installation_lock.h"
@@ -165,11 +163,18 @@ Options ParseOptions(int argc, char** argv) {
 std::string ReadKeys(const std::string& path) {
     std::error_code code;
     if (std::filesystem::is_directory(path, code)) Fail(path + ": is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    // Plain stdio: iostreams would set up their locale machinery at every
+    // headless start for this one read.
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) Fail(path + ": " + std::strerror(errno));
+    std::string text;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) Fail(path + ": cannot be read");
+    return text;
 }
 
 // The screens a headless run showed: each time a key is read, the screen

@@ -146,6 +146,14 @@ bool TerminalScreen::start(std::string& error) {
     RegisterExitHookOnce();
     g_previousTerminate = std::set_terminate(CloseOnTerminate);
 
+    // Before curses too: with the stop signal left to it, curses takes it
+    // and then blocks and unblocks it around every refresh, two system calls
+    // each time. In raw mode no key sends it; the program does not stop for
+    // it (SIGSTOP still stops it).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    stopSignalTaken_ = ::sigaction(SIGTSTP, &ignore, &previousStopAction_) == 0;
+
     use_extended_names(TRUE);
     screen_ = newterm(type, output, input);
     if (screen_ == nullptr) {
@@ -157,6 +165,9 @@ bool TerminalScreen::start(std::string& error) {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    // Every refresh goes out whole: without this curses polls the keyboard
+    // during each one, to cut it short when a key is waiting.
+    typeahead(-1);
     keypad(stdscr, TRUE);
     set_escdelay(kEscapeDelayMilliseconds);
     setUpColours();
@@ -212,6 +223,10 @@ void TerminalScreen::close() {
         WriteString(outputFd_, kModifyOtherKeysOff);
         delscreen(screen_);
         screen_ = nullptr;
+    }
+    if (stopSignalTaken_) {
+        ::sigaction(SIGTSTP, &previousStopAction_, nullptr);
+        stopSignalTaken_ = false;
     }
     if (g_open == this) {
         terminal::RemoveEmergencyRestore();

@@ -3,6 +3,7 @@
 // sounds into the bell, and restores the terminal on every way out.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -78,6 +79,9 @@ class TerminalScreen : public GridConsole, public Keyboard, public Sound {
 
     Options options_;
     bool silent_ = false;
+    // The stop signal's action before start(), put back by close().
+    struct sigaction previousStopAction_ {};
+    bool stopSignalTaken_ = false;
     ::screen* screen_ = nullptr;
     int outputFd_ = -1;
     int inputFd_ = -1;

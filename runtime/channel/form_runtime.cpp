@@ -1,6 +1,7 @@
 #include "runtime/channel/form_runtime.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "runtime/channel/keyword_table.h"
@@ -30,11 +31,14 @@ void FormRuntime::firstCallSetUp() {
 
 bool FormRuntime::receive(const std::uint8_t* buffer, std::size_t size) {
     const std::size_t limit = std::min<std::size_t>(size, kCommandLineSize);
-    for (std::size_t i = 0; i < limit; ++i) {
-        state_.line[i] = buffer[i];
-        if (buffer[i] == kEndMark) return true;
-    }
-    return false;
+    const void* mark = std::memchr(buffer, kEndMark, limit);
+    // Without a mark the line takes what fits, as the request stands.
+    const std::size_t length =
+        mark != nullptr
+            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - buffer) + 1
+            : limit;
+    std::memcpy(state_.line, buffer, length);
+    return mark != nullptr;
 }
 
 void FormRuntime::execute(std::uint8_t* buffer, std::size_t size) {
@@ -80,10 +84,13 @@ void FormRuntime::dispatch() {
         device_.showError(Message::UndefinedFunction);
         return;
     }
+    // The arguments start behind the first comma, or at the end mark.
     const int arguments = [&] {
-        const std::string_view line = state_.lineFrom(0);
-        const std::size_t comma = line.find(',');
-        return static_cast<int>(comma == std::string_view::npos ? line.size() : comma + 1);
+        int p = 0;
+        while (p < kCommandLineSize - 1 && state_.line[p] != kEndMark) {
+            if (state_.line[p++] == ',') return p;
+        }
+        return p;
     }();
     if (device_.settings().traceMode &&
         MakeKeyCode(device_.ShowErrorNoChirp(MessageText(Message::Command))) == key_code::kEscape)
@@ -107,13 +114,19 @@ std::uint8_t FormRuntime::typeLetter() const {
 }
 
 void FormRuntime::writeReply(std::uint8_t* buffer, std::size_t size) const {
-    std::uint8_t reply[2 + kReplyTextSize + 1];
-    std::size_t length = 0;
-    reply[length++] = statusCharacter();
-    reply[length++] = typeLetter();
-    for (char c : state_.reply.view()) reply[length++] = static_cast<std::uint8_t>(c);
-    reply[length++] = kEndMark;
-    std::copy_n(reply, std::min(length, size), buffer);
+    // Straight into the buffer, as much of it as fits.
+    std::size_t at = 0;
+    const auto put = [&](const void* bytes, std::size_t count) {
+        count = std::min(count, size - at);
+        if (count == 0) return;
+        std::memcpy(buffer + at, bytes, count);
+        at += count;
+    };
+    const std::uint8_t head[2] = {statusCharacter(), typeLetter()};
+    put(head, sizeof head);
+    const std::string_view text = state_.reply.view();
+    put(text.data(), text.size());
+    put(&kEndMark, 1);
 }
 
 void BindFormRuntime(FormRuntime* runtime) {

@@ -1,6 +1,8 @@
 #include "runtime/channel/keyword_table.h"
 
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "runtime/channel/field_commands.h"
@@ -50,7 +52,8 @@ void MenuMark(FormRuntime& runtime, int position) {
     CommandMenuMark(runtime.menu(), context, position);
 }
 
-// In this order: the first row whose four characters match wins.
+// Each keyword once (a second would find no slot of its own); FindKeyword
+// looks them up by slot.
 constexpr KeywordRow kKeywords[] = {
     {{'B', 'E', 'E', 'P'}, CommandBeep},
     {{'C', 'O', 'L', 'O'}, OnDevice<CommandColour>},
@@ -98,13 +101,61 @@ constexpr KeywordRow kKeywords[] = {
 // Sized by its rows, the table has no empty row a lost one would leave behind.
 static_assert(std::size(kKeywords) == 42);
 
+// The four characters as one number.
+constexpr std::uint32_t KeyOf(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(b) << 16 |
+           static_cast<std::uint32_t>(c) << 8 | d;
+}
+
+constexpr std::uint32_t KeyOf(const KeywordRow& row) {
+    const auto* k = row.keyword;
+    return KeyOf(static_cast<std::uint8_t>(k[0]), static_cast<std::uint8_t>(k[1]),
+                 static_cast<std::uint8_t>(k[2]), static_cast<std::uint8_t>(k[3]));
+}
+
+// A keyword's slot in a table of 256: the top byte of its key times a
+// multiplier chosen at compile time so that no two keywords share a slot.
+// One multiplication, one load and one comparison find any keyword, with
+// no branch that depends on which it is.
+constexpr int kSlotCount = 256;
+
+constexpr std::size_t SlotOf(std::uint32_t key, std::uint32_t multiplier) {
+    return (key * multiplier) >> 24;
+}
+
+constexpr bool SpreadsEveryKeyword(std::uint32_t multiplier) {
+    std::array<bool, kSlotCount> taken{};
+    for (const KeywordRow& row : kKeywords) {
+        const std::size_t slot = SlotOf(KeyOf(row), multiplier);
+        if (taken[slot]) return false;
+        taken[slot] = true;
+    }
+    return true;
+}
+
+constexpr std::uint32_t kMultiplier = [] {
+    std::uint32_t multiplier = 0x9E3779B1U;
+    while (!SpreadsEveryKeyword(multiplier)) multiplier += 2;
+    return multiplier;
+}();
+
+// Each slot holds its keyword's row number, or -1. Filling it also shows
+// that no keyword is there twice.
+constexpr auto kSlots = [] {
+    std::array<std::int8_t, kSlotCount> slots{};
+    slots.fill(-1);
+    for (std::size_t row = 0; row < std::size(kKeywords); ++row)
+        slots[SlotOf(KeyOf(kKeywords[row]), kMultiplier)] = static_cast<std::int8_t>(row);
+    return slots;
+}();
+
 }  // namespace
 
 const KeywordRow* FindKeyword(const std::uint8_t* line) {
-    for (const KeywordRow& row : kKeywords) {
-        if (std::memcmp(row.keyword, line, 4) == 0) return &row;
-    }
-    return nullptr;
+    const std::uint32_t key = KeyOf(line[0], line[1], line[2], line[3]);
+    const int row = kSlots[SlotOf(key, kMultiplier)];
+    if (row < 0 || KeyOf(kKeywords[row]) != key) return nullptr;
+    return &kKeywords[row];
 }
 
 }  // namespace wrench::runtime

@@ -1,5 +1,10 @@
 #include "runtime/command/arguments.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <initializer_list>
+
 #include "platform/ascii_case.h"
 
 namespace wrench::runtime {
@@ -9,6 +14,17 @@ namespace {
 bool IsEnd(std::uint8_t c) {
     return c == kEndMark;
 }
+
+// The characters that end a token (TokenEnd), and a field name (which a
+// carriage return does not end), looked up by their byte.
+using ByteSet = std::array<bool, 256>;
+constexpr ByteSet SetOf(std::initializer_list<std::uint8_t> members) {
+    ByteSet set{};
+    for (std::uint8_t c : members) set[c] = true;
+    return set;
+}
+constexpr ByteSet kEndsToken = SetOf({kEndMark, ',', '=', '+', kCarriageReturn});
+constexpr ByteSet kEndsName = SetOf({kEndMark, ',', '=', '+'});
 
 // Keeps a scan inside the line even if a handler wrote a line without a mark.
 int Clamp(int position) {
@@ -23,11 +39,14 @@ bool IsReturnCodeWord(std::uint8_t a, std::uint8_t b) {
 }  // namespace
 
 std::string_view CommandState::lineFrom(int position) const {
-    int end = Clamp(position);
-    while (end < kCommandLineSize - 1 && !IsEnd(line[end])) ++end;
     position = Clamp(position);
-    return {reinterpret_cast<const char*>(line + position),
-            static_cast<std::size_t>(end - position)};
+    const auto* start = line + position;
+    const auto* mark = static_cast<const std::uint8_t*>(
+        std::memchr(start, kEndMark, static_cast<std::size_t>(kCommandLineSize - 1 - position)));
+    const std::size_t length = mark != nullptr
+                                   ? static_cast<std::size_t>(mark - start)
+                                   : static_cast<std::size_t>(kCommandLineSize - 1 - position);
+    return {reinterpret_cast<const char*>(start), length};
 }
 
 int NextArgument(CommandState& state, int position) {
@@ -69,32 +88,34 @@ std::uint16_t ParseNumber(const CommandState& state, int position) {
 
 int TokenEnd(const CommandState& state, int position) {
     int p = Clamp(position);
-    while (p < kCommandLineSize - 1) {
-        std::uint8_t c = state.line[p];
-        if (IsEnd(c) || c == ',' || c == '=' || c == '+' || c == kCarriageReturn) break;
-        ++p;
-    }
+    while (p < kCommandLineSize - 1 && !kEndsToken[state.line[p]]) ++p;
     return p;
 }
 
 void FoldToUpper(CommandState& state, int position) {
-    int end = TokenEnd(state, position);
-    for (int p = Clamp(position); p < end; ++p) state.line[p] = platform::AsciiUpper(state.line[p]);
+    // One pass: the token ends where TokenEnd says.
+    for (int p = Clamp(position); p < kCommandLineSize - 1; ++p) {
+        const std::uint8_t c = state.line[p];
+        if (kEndsToken[c]) break;
+        state.line[p] = platform::AsciiUpper(c);
+    }
 }
 
 bool ParseFieldRef(CommandState& state, int& position, const VariableDirectory& variables,
                    ErrorReporter& errors, FieldRef& out) {
     FoldToUpper(state, position);
+    // The name runs to the token's end (a carriage return, which ends the
+    // fold, is part of it), blank-padded to the stored length.
     char name[kFieldNameLength];
+    std::fill_n(name, kFieldNameLength, ' ');
     int p = Clamp(position);
     int length = 0;
     while (p < kCommandLineSize - 1) {
-        std::uint8_t c = state.line[p];
-        if (IsEnd(c) || c == '=' || c == ',' || c == '+') break;
+        const std::uint8_t c = state.line[p];
+        if (kEndsName[c]) break;
         if (length < kFieldNameLength) name[length++] = static_cast<char>(c);
         ++p;
     }
-    for (int i = length; i < kFieldNameLength; ++i) name[i] = ' ';
     out.entry = variables.findVariable(name);
     if (out.entry < 0) {
         errors.showError(Message::UndefinedVariable);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace wrench::runtime {
@@ -24,7 +25,11 @@ class ReplyText {
         if (length_ < kReplyTextSize) text_[length_++] = character;
     }
     void append(std::string_view text) {
-        for (char c : text) append(c);
+        const std::size_t room = static_cast<std::size_t>(kReplyTextSize - length_);
+        const std::size_t count = text.size() < room ? text.size() : room;
+        if (count == 0) return;
+        std::memcpy(text_ + length_, text.data(), count);
+        length_ = static_cast<std::uint8_t>(length_ + count);
     }
     int size() const { return length_; }
     bool empty() const { return length_ == 0; }

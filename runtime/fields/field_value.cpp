@@ -57,7 +57,22 @@ Occurrence LocateOccurrence(const VariableTableView& table, int entry, std::uint
 
 bool FieldValues::decodeField(int entry, std::uint16_t index) {
     const EntryView field = table_.entry(entry);
-    FieldContext c;
+    state_.flags.fieldTypeLetter = static_cast<char>(field.type());
+    const int columns = device_.columns();
+    const Occurrence at = LocateOccurrence(table_, entry, index, columns);
+    if (!at.found) {
+        device_.showError(at.error);
+        return false;
+    }
+    // Built in place and member by member, the context being large: the
+    // number format and the allowed characters are set only for a field
+    // that has them, and nothing reads them otherwise. A field not found
+    // above leaves the last context as it was.
+    FieldContext& c = context_;
+    c.resumed = false;
+    c.attribute = -1;
+    c.hasNumberFormat = false;
+    c.allowedCount = 0;
     c.entry = entry;
     c.index = index;
     c.type = static_cast<char>(field.type());
@@ -68,14 +83,6 @@ bool FieldValues::decodeField(int entry, std::uint16_t index) {
     c.upperCase = field.hasFlag(flag::kUpperCase);
     c.hidden = field.hasFlag(flag::kHidden);
     c.leaveLeft = input_.formInputFlag;
-    state_.flags.fieldTypeLetter = c.type;
-
-    const int columns = device_.columns();
-    const Occurrence at = LocateOccurrence(table_, entry, index, columns);
-    if (!at.found) {
-        device_.showError(at.error);
-        return false;
-    }
     int next = at.nextEntry;
     c.cell = at.cell;
     // A field never runs past the screen's last cell.
@@ -98,10 +105,10 @@ bool FieldValues::decodeField(int entry, std::uint16_t index) {
         c.numberFormat = decodeNumberFormat(table_.entry(next));
         ++next;
         if (nextIs(EntryKind::RealMaximum)) {
-            c.numberFormat.realMaximum = decodeLimitText(table_.entry(next));
+            c.numberFormat.realMaximum = knownLimit(table_.entry(next), lastMaximum_);
             ++next;
             if (nextIs(EntryKind::RealMinimum)) {
-                c.numberFormat.realMinimum = decodeLimitText(table_.entry(next));
+                c.numberFormat.realMinimum = knownLimit(table_.entry(next), lastMinimum_);
                 ++next;
             }
         }
@@ -112,8 +119,15 @@ bool FieldValues::decodeField(int entry, std::uint16_t index) {
         ++next;
     }
     c.helpPosition = next;
-    context_ = c;
     return true;
+}
+
+LimitText FieldValues::knownLimit(EntryView entry, LimitText& last) {
+    LimitText limit = decodeLimitText(entry);
+    if (last.read && last.sameText(limit)) return last;
+    readLimitNumber(limit);
+    last = limit;
+    return limit;
 }
 
 std::uint8_t FieldValues::fieldAttribute() {
@@ -141,8 +155,10 @@ void FieldValues::readFieldFromScreen() {
     } else if (context_.justification != 'F') {
         int first = 0;
         while (first < length && editBuffer_[first] == ' ') ++first;
-        std::memmove(editBuffer_, editBuffer_ + first, length - first);
-        std::fill(editBuffer_ + length - first, editBuffer_ + length, ' ');
+        if (first > 0) {
+            std::memmove(editBuffer_, editBuffer_ + first, length - first);
+            std::fill(editBuffer_ + length - first, editBuffer_ + length, ' ');
+        }
     }
 }
 
@@ -239,10 +255,13 @@ void FieldValues::showFieldValue() {
 
 void FieldValues::appendFieldValue() {
     state_.flags.typedValue = true;
-    const bool bare = IsNumberType(context_.type);
-    for (int i = 0; i < context_.length; ++i) {
-        if (bare && valueText_[i] == ' ') continue;
-        state_.reply.append(valueText_[i]);
+    if (IsNumberType(context_.type)) {
+        // A number's value goes without its blanks.
+        for (int i = 0; i < context_.length; ++i) {
+            if (valueText_[i] != ' ') state_.reply.append(valueText_[i]);
+        }
+    } else {
+        state_.reply.append({valueText_, static_cast<std::size_t>(context_.length)});
     }
     state_.reply.append('\r');
 }

@@ -33,6 +33,8 @@ struct Occurrence {
 Occurrence LocateOccurrence(const VariableTableView& table, int entry, std::uint16_t index,
                             int columns);
 
+// decodeField sets every member; numberFormat and allowed only when
+// hasNumberFormat or allowedCount says they hold something.
 struct FieldContext {
     int entry = -1;
     std::uint16_t index = 0;
@@ -92,6 +94,10 @@ class FieldValues {
     std::uint8_t fieldAttribute();
 
   private:
+    // A real limit entry with its number read: from the last one of its
+    // kind when the text is the same, so that the same field's limits are
+    // read once for all its commands.
+    LimitText knownLimit(EntryView entry, LimitText& last);
     void reportValueError(Message message);
     bool convertAsText();
     bool isEmpty() const;
@@ -105,6 +111,8 @@ class FieldValues {
     char undoImage_[kFieldBufferSize] = {};
     char valueText_[kFieldBufferSize] = {};
     char displayImage_[kFieldBufferSize] = {};
+    LimitText lastMaximum_;
+    LimitText lastMinimum_;
 };
 
 }  // namespace wrench::runtime

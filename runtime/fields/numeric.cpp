@@ -1,6 +1,8 @@
 #include "runtime/fields/numeric.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include "runtime/screen/form_format.h"
@@ -30,16 +32,38 @@ class TextReader {
     bool at(char c) const { return !atEnd() && text_[at_] == c; }
     bool atDigit() const { return !atEnd() && text_[at_] >= '0' && text_[at_] <= '9'; }
     bool atOneOf(std::string_view set) const {
-        return !atEnd() && set.find(text_[at_]) != std::string_view::npos;
+        if (atEnd()) return false;
+        for (char c : set) {
+            if (text_[at_] == c) return true;
+        }
+        return false;
     }
+    // The run of digits from here on.
+    std::string_view digits() const {
+        std::size_t end = at_;
+        while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') ++end;
+        return text_.substr(at_, end - at_);
+    }
+    void skip(std::size_t count) { at_ += count; }
     char peek() const { return text_[at_]; }
     void step() { ++at_; }
     void skipBlanks() {
         while (at(kBlank)) ++at_;
     }
+    // A field's text is mostly the blanks behind its number: they are
+    // compared a block at a time.
     bool onlyBlanksLeft() {
-        skipBlanks();
-        return atEnd();
+        static constexpr auto kBlanks = [] {
+            std::array<char, kFieldBufferSize> blanks{};
+            blanks.fill(kBlank);
+            return blanks;
+        }();
+        while (!atEnd()) {
+            const std::size_t block = std::min(text_.size() - at_, kBlanks.size());
+            if (std::memcmp(text_.data() + at_, kBlanks.data(), block) != 0) return false;
+            at_ += block;
+        }
+        return true;
     }
 
   private:
@@ -82,28 +106,25 @@ bool ReadMantissa(TextReader& reader, std::string_view decimalPoints, DecimalNum
         reader.step();
         reader.skipBlanks();
     }
-    bool anyDigit = false;
-    while (reader.at('0')) {
-        reader.step();
-        anyDigit = true;
-    }
-    int count = 0;
-    for (; reader.atDigit(); reader.step()) {
-        if (count < kStoredIntegerDigits) out.integerDigits[count] = reader.peek();
-        ++count;
-        anyDigit = true;
-    }
+    const std::string_view integer = reader.digits();
+    reader.skip(integer.size());
+    bool anyDigit = !integer.empty();
+    // Leading zeros are read but not kept.
+    const std::size_t zeros = std::min(integer.find_first_not_of('0'), integer.size());
+    const int count = static_cast<int>(integer.size() - zeros);
     if (count > 0) {
         out.integerCount = count;
         out.integerStored = static_cast<std::uint8_t>(std::min(count, kStoredIntegerDigits));
+        std::copy_n(integer.data() + zeros, out.integerStored, out.integerDigits);
     }
     if (reader.atOneOf(decimalPoints)) {
         reader.step();
-        for (; reader.atDigit(); reader.step()) {
-            if (out.fractionStored < kStoredFractionDigits)
-                out.fractionDigits[out.fractionStored++] = reader.peek();
-            anyDigit = true;
-        }
+        const std::string_view fraction = reader.digits();
+        reader.skip(fraction.size());
+        anyDigit = anyDigit || !fraction.empty();
+        out.fractionStored = static_cast<std::uint8_t>(
+            std::min<std::size_t>(fraction.size(), kStoredFractionDigits));
+        std::copy_n(fraction.data(), out.fractionStored, out.fractionDigits);
     }
     out.negative = negative;
     return anyDigit;
@@ -200,7 +221,8 @@ std::optional<Message> ShiftRealText(std::string_view text, ShiftedDigits& out) 
     std::copy(number.fractionDigits, number.fractionDigits + number.fractionStored, next);
     out.point = std::max(1, kRowLeadingZeros + number.integerCount + exponent);
     if (out.point > kLastPointPosition) return Message::ValueOutOfRange;
-    out.first = 0;
+    // Everything in front of the digits is a zero.
+    out.first = std::min(kRowLeadingZeros, out.point - 1);
     while (out.first < out.point - 1 && out.row[out.first] == '0') ++out.first;
     return std::nullopt;
 }
@@ -223,10 +245,16 @@ DecimalNumber ShiftedNumber(const ShiftedDigits& shifted) {
 // as one. The limit is read the way "display" reads a real value, but never
 // cut to the field or held to the format's integer digits, so that the
 // comparison is exact.
-std::optional<DecimalNumber> ReadLimit(const LimitText& limit) {
+std::optional<DecimalNumber> ReadLimitText(const LimitText& limit) {
     ShiftedDigits shifted;
     if (!limit.given || ShiftRealText(limit.view(), shifted)) return std::nullopt;
     return ShiftedNumber(shifted);
+}
+
+std::optional<DecimalNumber> ReadLimit(const LimitText& limit) {
+    if (!limit.read) return ReadLimitText(limit);
+    if (!limit.isNumber) return std::nullopt;
+    return limit.number;
 }
 
 bool Below(const DecimalNumber& value, const LimitText& minimum) {
@@ -399,6 +427,13 @@ LimitText decodeLimitText(EntryView entry) {
     limit.length = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), kLimitTextSize));
     std::copy_n(text.data(), limit.length, limit.text);
     return limit;
+}
+
+void readLimitNumber(LimitText& limit) {
+    const std::optional<DecimalNumber> number = ReadLimitText(limit);
+    limit.read = true;
+    limit.isNumber = number.has_value();
+    limit.number = number.value_or(DecimalNumber{});
 }
 
 std::optional<Message> parseDecimalNumber(std::string_view text, NumberKind kind,

@@ -25,13 +25,36 @@ inline constexpr int kLimitTextSize = kEntryTextLength;
 
 enum class NumberKind : std::uint8_t { Integer, Real };
 
+// One number as read from a text.
+struct DecimalNumber {
+    bool negative = false;  // never set for a value whose stored digits are all zero
+    // Every integer digit read, without leading zeros; a zero integer part
+    // counts as the one digit "0". Only the first kStoredIntegerDigits are kept.
+    int integerCount = 1;
+    std::uint8_t integerStored = 1;
+    char integerDigits[kStoredIntegerDigits] = {'0'};
+    // The digits after the decimal point as read; those beyond the stored
+    // count read as "0".
+    std::uint8_t fractionStored = 0;
+    char fractionDigits[kStoredFractionDigits] = {};
+};
+
 // A real field's maximum or minimum as written in the form, up to its end mark.
 struct LimitText {
     char text[kLimitTextSize] = {};
     std::uint8_t length = 0;
     bool given = false;  // false: the form carries no entry for this limit
+    // Set by readLimitNumber: the text already read as a number (or found
+    // not to be one), so that a check need not read it again.
+    bool read = false;
+    bool isNumber = false;
+    DecimalNumber number;
 
     std::string_view view() const { return {text, length}; }
+    // The same text, whatever was read from either.
+    bool sameText(const LimitText& other) const {
+        return given == other.given && view() == other.view();
+    }
 };
 
 // What a numeric field's format entry says.
@@ -57,20 +80,8 @@ struct NumberFormat {
 NumberFormat decodeNumberFormat(EntryView entry);
 // A real limit entry (kind 6 or 7): its text up to the end mark 0x01.
 LimitText decodeLimitText(EntryView entry);
-
-// One number as read from a text.
-struct DecimalNumber {
-    bool negative = false;  // never set for a value whose stored digits are all zero
-    // Every integer digit read, without leading zeros; a zero integer part
-    // counts as the one digit "0". Only the first kStoredIntegerDigits are kept.
-    int integerCount = 1;
-    std::uint8_t integerStored = 1;
-    char integerDigits[kStoredIntegerDigits] = {'0'};
-    // The digits after the decimal point as read; those beyond the stored
-    // count read as "0".
-    std::uint8_t fractionStored = 0;
-    char fractionDigits[kStoredFractionDigits] = {};
-};
+// Reads the limit's text as a number once, for every later check.
+void readLimitNumber(LimitText& limit);
 
 // A text built by a conversion; never longer than the field.
 struct NumberText {

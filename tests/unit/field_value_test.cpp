@@ -89,6 +89,35 @@ TEST(FieldValue, NumbersAreFormattedOnScreenAndAnsweredBare) {
     EXPECT_EQ(f.recover(0), "\r");
 }
 
+// Real limits are read once and then known by their text: each field is
+// still held to its own, whichever field was checked before, and a new
+// table's limits are read afresh.
+TEST(FieldValue, EachRealFieldIsHeldToItsOwnLimitsWhicheverWasCheckedBefore) {
+    Fields f({FieldEntry("LOW", 'R', 'R', 8, 2, 1), NumberFormatEntry(0, 0, 5, 2, true, 0, true),
+              TextEntry(6, "10\x01"), TextEntry(7, "-10\x01"),
+              FieldEntry("HIGH", 'R', 'R', 8, 3, 1), NumberFormatEntry(0, 0, 5, 2, true, 0, true),
+              TextEntry(6, "100\x01"), TextEntry(7, "-100\x01")});
+    f.keys("{IDLE}x{IDLE}x{IDLE}x{IDLE}x");
+    const char* lowBefore = "        ";
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(f.display(4, "50"), "   50.00") << round;
+        EXPECT_EQ(f.display(0, "50"), lowBefore) << "refused, round " << round;
+        EXPECT_EQ(f.display(0, "-5"), "   -5.00") << round;
+        EXPECT_EQ(f.display(4, "-50"), "  -50.00") << round;
+        EXPECT_EQ(f.display(0, "-50"), "   -5.00") << "refused, round " << round;
+        lowBefore = "   -5.00";
+    }
+    EXPECT_EQ(f.sound.count(platform::Tone::Chirp), 4);
+
+    const std::vector<std::uint8_t> other =
+        Table({FieldEntry("LOW", 'R', 'R', 8, 2, 1), NumberFormatEntry(0, 0, 5, 2, true),
+               TextEntry(6, "1\x01")});
+    f.values.useTable({other.data(), static_cast<int>(other.size() / 18)});
+    f.keys("{IDLE}x");
+    EXPECT_EQ(f.display(0, "5"), "   -5.00") << "refused by the new table's limit";
+    EXPECT_EQ(f.display(0, "0.5"), "    0.50");
+}
+
 TEST(FieldValue, ATrailingSignAndSeparatorsOnScreenAreReadBack) {
     Fields f({FieldEntry("AMT", 'R', 'R', 11, 1, 1), NumberFormatEntry(3, ',', 7, 2)});
     ScreenCell cells[11];

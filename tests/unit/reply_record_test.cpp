@@ -1,6 +1,7 @@
 // How the application decodes a reply into its ReplyRecord.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -55,6 +56,19 @@ TEST(ReplyRecord, DecodesEachTypeLetter) {
     }
 }
 
+// The value ends at its first carriage return or end mark wherever that
+// falls, and what stands behind it is never taken.
+TEST(ReplyRecord, AValueEndsAtItsFirstMarkWhereverItFalls) {
+    for (const char stop : {'\r', static_cast<char>(runtime::kEndMark)}) {
+        for (std::size_t length = 0; length <= 103; ++length) {
+            const std::string value(length, 'x');
+            const ReplyRecord r = Decode("0A" + value + stop + "y\ry");
+            EXPECT_EQ(std::string(r.TextValue), value.substr(0, 99))
+                << length << " characters before " << static_cast<int>(stop);
+        }
+    }
+}
+
 TEST(ReplyRecord, FileStatusCountsOnlyItsOneDigit) {
     EXPECT_EQ(Decode("200\r").FileStatus, 0);
     EXPECT_EQ(Decode("2045\r").FileStatus, 4);
@@ -75,6 +89,38 @@ TEST(ReplyRecord, ValueWithoutEndIsCutAtByte108AndHugeRealsStayInRange) {
     EXPECT_EQ(std::strlen(record.TextValue), 99u);  // the value field holds 99 and its NUL
     EXPECT_EQ(record.IntValue, 0);
     EXPECT_TRUE(record.RealValue > 3e38F);
+}
+
+// Every real value reads as C's strtod reads it, narrowed to float: plain
+// decimals at the edges of exactness, and the texts strtod alone can read.
+TEST(ReplyRecord, RealValuesReadExactlyAsStrtodReadsThem) {
+    for (const char* text : {"0",
+                             "-0",
+                             "+3",
+                             "1234567.89",
+                             "-500.00",
+                             "0.1",
+                             "0.3",
+                             "9007199254740993",
+                             "9007199254740992",
+                             "900719925474099.3",
+                             "1.0000000000000000000001",
+                             "0.0000000000000000000001",
+                             "0.00000000000000000000001",
+                             "2.5e-3",
+                             "1e5",
+                             " 42.5",
+                             "12.",
+                             ".5",
+                             "-.",
+                             "1.2.3",
+                             "16777217",
+                             "0.30000001192092896",
+                             "4503599627370497.5"}) {
+        const ReplyRecord r = Decode(std::string("0R") + text + "\r");
+        const double expected = std::strtod(text, nullptr);
+        EXPECT_EQ(r.RealValue, static_cast<float>(expected)) << text;
+    }
 }
 
 }  // namespace
