@@ -15,6 +15,7 @@
 
 #include "platform/terminal/curses.h"
 #include "platform/terminal/terminal_restore.h"
+#include "platform/utf8.h"
 
 namespace wrench::platform {
 
@@ -77,6 +78,28 @@ bool IsCapability(const char* value) {
 }
 
 constexpr int kSequenceCapacity = 256;
+
+// What presentDirectly writes, gathered for one write. curses hands its
+// colour sequences to a function of one byte, so the buffer is the one
+// open screen's, at file scope.
+struct DirectOutput {
+    char bytes[8192];
+    std::size_t length = 0;
+
+    bool roomFor(std::size_t count) const { return length + count <= sizeof bytes; }
+    void append(const char* text, std::size_t count) {
+        if (!roomFor(count)) return;
+        std::memcpy(bytes + length, text, count);
+        length += count;
+    }
+};
+DirectOutput g_direct;
+
+int AppendDirectByte(int byte) {
+    const char c = static_cast<char>(byte);
+    g_direct.append(&c, 1);
+    return byte;
+}
 
 // The scroll region of the whole window as it is now. curses sets one for
 // the size it starts in, and a terminal may keep it when the window grows.
@@ -172,6 +195,8 @@ bool TerminalScreen::start(std::string& error) {
     set_escdelay(kEscapeDelayMilliseconds);
     setUpColours();
     bindingCount_ = terminal::BindTerminalKeys(bindings_);
+    const char* address = tigetstr("cup");
+    cursorAddress_ = IsCapability(address) ? address : nullptr;
     WriteString(outputFd_, kModifyOtherKeysOn);
     tooSmall_ = LINES < kScreenRows || COLS < kMaxColumns;
     return true;
@@ -214,6 +239,7 @@ TerminalScreen::~TerminalScreen() {
 
 void TerminalScreen::close() {
     if (screen_ != nullptr) {
+        putCursorWhereCursesHasIt();
         // Ahead of what endwin writes; curses has nothing left unwritten
         // once a refresh is over.
         char leaving[kSequenceCapacity];
@@ -254,6 +280,7 @@ void TerminalScreen::present() {
         if (!noticeShown_) showSizeNotice();
         return;
     }
+    if (presentDirectly()) return;
     bool changed = false;
     for (int row = 0; row < kScreenRows; ++row) {
         if (!rowDirty_[row]) continue;
@@ -265,8 +292,101 @@ void TerminalScreen::present() {
     if (changed) shownCursor_ = {-1, -1};
     placeCursor(changed);
     if (!changed) return;
+    putCursorWhereCursesHasIt();
     wnoutrefresh(stdscr);
     doupdate();
+    // A refresh ends with the cursor where it was asked for and the
+    // attributes reset.
+    cursesCursor_ = terminalCursor_ = shownCursor_;
+    terminalAttributes_ = A_NORMAL;
+    terminalPair_ = 0;
+    canWriteDirectly_ = cursorAddress_ != nullptr;
+}
+
+// A change of cells and of the cursor position only, none of them the
+// bottom right cell (which may scroll the terminal) and every row drawn
+// before: written in one piece, with the colours changed only where they
+// change. Anything else is left to curses.
+bool TerminalScreen::presentDirectly() {
+    if (!canWriteDirectly_) return false;
+    const int visibility =
+        terminal::CursorVisibility(cursorShape(), videoMode() == kModeMonochrome);
+    if (visibility != shownVisibility_) return false;
+    const int columns = grid().columns();
+    const int lastCell = kScreenRows * columns - 1;
+    for (int row = 0; row < kScreenRows; ++row) {
+        if (rowDirty_[row] && !rowKnown_[row]) return false;
+    }
+    if (rowDirty_[kScreenRows - 1] && !(grid().cells()[lastCell] == shown_.cells()[lastCell]))
+        return false;
+
+    g_direct.length = 0;
+    bool changed = false;
+    for (int row = 0; row < kScreenRows; ++row) {
+        if (!rowDirty_[row]) continue;
+        const int first = row * columns;
+        for (int column = 0; column < columns; ++column) {
+            const ScreenCell cell = grid().cells()[first + column];
+            if (shown_.cells()[first + column] == cell) continue;
+            writeCellDirectly(row, column, cell);
+            shown_.cells()[first + column] = cell;
+            changed = true;
+        }
+        rowDirty_[row] = false;
+    }
+    const CursorPosition cursor = cursorPosition();
+    const CursorPosition at{std::clamp(cursor.row, 0, kScreenRows - 1),
+                            std::clamp(cursor.column, 0, columns - 1)};
+    moveCursorDirectly(at);
+    if (changed || at.row != shownCursor_.row || at.column != shownCursor_.column) {
+        wmove(stdscr, at.row, at.column);
+        shownCursor_ = at;
+        // Into curses' screen to come; nothing is written.
+        wnoutrefresh(stdscr);
+    }
+    WriteBytes(outputFd_, g_direct.bytes, g_direct.length);
+    return true;
+}
+
+void TerminalScreen::writeCellDirectly(int row, int column, ScreenCell cell) {
+    drawCell(row, column, cell);
+    const terminal::CellLook look = terminal::LookOf(cell, palette_, pairs_, canBlink_);
+    attr_t attributes = A_NORMAL;
+    if (look.bold) attributes |= A_BOLD;
+    if (look.blink) attributes |= A_BLINK;
+    if (look.reverse) attributes |= A_REVERSE;
+    moveCursorDirectly({row, column});
+    if (attributes != terminalAttributes_ || look.pair != terminalPair_) {
+        vid_puts(attributes, static_cast<short>(look.pair), nullptr, AppendDirectByte);
+        terminalAttributes_ = attributes;
+        terminalPair_ = look.pair;
+    }
+    char glyph[kMaxUtf8Bytes];
+    g_direct.append(glyph, EncodeUtf8(look.glyph, glyph));
+    // At the last column the terminal holds the cursor there until the
+    // next character; where it stands then is not certain.
+    terminalCursor_ =
+        column + 1 < columns() ? CursorPosition{row, column + 1} : CursorPosition{-1, -1};
+}
+
+void TerminalScreen::moveCursorDirectly(CursorPosition to) {
+    if (terminalCursor_.row == to.row && terminalCursor_.column == to.column) return;
+    char address[kSequenceCapacity];
+    const int length = terminal::AppendWithoutPadding(tiparm(cursorAddress_, to.row, to.column),
+                                                      address, 0, kSequenceCapacity);
+    g_direct.append(address, static_cast<std::size_t>(length));
+    terminalCursor_ = to;
+}
+
+// Before curses writes: it moves the cursor from where its last refresh
+// left it.
+void TerminalScreen::putCursorWhereCursesHasIt() {
+    if (!canWriteDirectly_) return;
+    if (terminalCursor_.row == cursesCursor_.row && terminalCursor_.column == cursesCursor_.column)
+        return;
+    g_direct.length = 0;
+    moveCursorDirectly(cursesCursor_);
+    WriteBytes(outputFd_, g_direct.bytes, g_direct.length);
 }
 
 void TerminalScreen::drawRow(int row) {
@@ -336,9 +456,12 @@ void TerminalScreen::showSizeNotice() {
     }
     curs_set(0);
     shownVisibility_ = 0;
+    putCursorWhereCursesHasIt();
     wnoutrefresh(stdscr);
     doupdate();
     noticeShown_ = true;
+    // Where the notice's refresh left the cursor is curses' affair.
+    canWriteDirectly_ = false;
 }
 
 void TerminalScreen::resized() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -68,6 +69,10 @@ class TerminalScreen : public GridConsole, public Keyboard, public Sound {
     void drawRow(int row);
     void drawCell(int row, int column, ScreenCell cell);
     void placeCursor(bool& changed);
+    bool presentDirectly();
+    void writeCellDirectly(int row, int column, ScreenCell cell);
+    void moveCursorDirectly(CursorPosition to);
+    void putCursorWhereCursesHasIt();
     void redrawEverything();
     void showSizeNotice();
     void resized();
@@ -94,6 +99,18 @@ class TerminalScreen : public GridConsole, public Keyboard, public Sound {
     CursorPosition shownCursor_{-1, -1};
     bool tooSmall_ = false;
     bool noticeShown_ = false;
+
+    // Small changes are written straight to the terminal (presentDirectly),
+    // curses told of them as it needs to be: the cells go into its window and
+    // its copy of the screen to come, the colours are changed through it. It
+    // is not told where the cursor went, so before curses writes again the
+    // cursor goes back where curses left it.
+    bool canWriteDirectly_ = false;
+    const char* cursorAddress_ = nullptr;    // the terminal's cup; null: none
+    CursorPosition cursesCursor_{-1, -1};    // where curses' last refresh left it
+    CursorPosition terminalCursor_{-1, -1};  // where it is now; -1: not known
+    std::uint32_t terminalAttributes_ = 0;   // the attributes and pair in force
+    int terminalPair_ = -1;                  // -1: not known
 
     terminal::Palette palette_ = terminal::Palette::None;
     int pairs_ = 0;

@@ -1,5 +1,7 @@
 #include "runtime/channel/menu.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/ascii_case.h"
@@ -17,6 +19,27 @@ bool IsHotCharacter(std::uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
 }
 
+// The first cell from column on (below end) whose character is 0, the
+// marker of an item, or end. Four cells are looked at a time: a screen is
+// mostly cells without one.
+int NextMarker(const ScreenCell* cells, int column, int end) {
+    static_assert(sizeof(ScreenCell) == 2 && offsetof(ScreenCell, character) == 0);
+    constexpr std::uint64_t kCharacters = 0x00FF00FF00FF00FFULL;  // little-endian cells
+    constexpr std::uint64_t kLow = 0x0001000100010001ULL;
+    constexpr std::uint64_t kHigh = 0x8000800080008000ULL;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (column + 4 <= end) {
+            std::uint64_t four = 0;
+            std::memcpy(&four, cells + column, sizeof four);
+            const std::uint64_t characters = four & kCharacters;
+            if (((characters - kLow) & ~characters & kHigh) != 0) break;
+            column += 4;
+        }
+    }
+    while (column < end && cells[column].character != 0) ++column;
+    return column;
+}
+
 // Reads one item whose opening marker stands at (row, column) of the copy;
 // false when the row ends before a closing marker.
 bool ReadItem(ScreenCell* copy, int columns, int row, int column, MenuItem& item, int& closing) {
@@ -24,6 +47,9 @@ bool ReadItem(ScreenCell* copy, int columns, int row, int column, MenuItem& item
     std::uint8_t hot = ' ';
     bool hotFound = false;
     for (int c = column + 1; c < columns; ++c) {
+        // Past the hot character only the closing marker matters.
+        if (hotFound) c = NextMarker(cells, c, columns);
+        if (c == columns) break;
         if (cells[c].character == 0) {
             closing = c;
             cells[c].character = ' ';  // in the copy only: it must not open another item
@@ -288,7 +314,7 @@ std::uint16_t ReadMenuOptions(MenuState& menu, CommandState& state, int position
 }  // namespace
 
 void BuildMenuTable(MenuState& menu, const Device& device, bool verticalNavigation) {
-    ScreenCell copy[platform::kMaxCells];
+    ScreenCell* copy = menu.screen;
     device.copyScreenOut(copy);
     const int columns = device.columns();
     menu.count = 0;
@@ -309,8 +335,12 @@ void BuildMenuTable(MenuState& menu, const Device& device, bool verticalNavigati
         for (int column = 0; column < columns; ++column)
             for (int row = 0; row < kMenuRows; ++row) visit(row, column);
     } else {
-        for (int row = 0; row < kMenuRows; ++row)
-            for (int column = 0; column < columns; ++column) column = visit(row, column);
+        for (int row = 0; row < kMenuRows; ++row) {
+            const ScreenCell* line = copy + row * columns;
+            for (int column = NextMarker(line, 0, columns); column < columns;
+                 column = NextMarker(line, column + 1, columns))
+                column = visit(row, column);
+        }
     }
     menu.items[menu.count + 1] = {};
 }

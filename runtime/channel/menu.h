@@ -36,6 +36,9 @@ struct MenuState {
     bool endMode = false;
     bool markChoice = true;
     bool resumePending = false;
+    // The screen as the item table was last built from, kept here so that a
+    // build does not first fill a copy of its own on the stack.
+    ScreenCell screen[platform::kMaxCells];
 };
 
 // What the menu commands work with besides the menu itself.

@@ -93,11 +93,13 @@ int TokenEnd(const CommandState& state, int position) {
 }
 
 void FoldToUpper(CommandState& state, int position) {
-    // One pass: the token ends where TokenEnd says.
+    // One pass: the token ends where TokenEnd says. Only small letters are
+    // written: a line already in capitals is left as it is, and the keyword
+    // read next from it need not wait for byte stores to land.
     for (int p = Clamp(position); p < kCommandLineSize - 1; ++p) {
         const std::uint8_t c = state.line[p];
         if (kEndsToken[c]) break;
-        state.line[p] = platform::AsciiUpper(c);
+        if (c >= 'a' && c <= 'z') state.line[p] = platform::AsciiUpper(c);
     }
 }
 

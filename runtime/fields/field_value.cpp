@@ -275,8 +275,11 @@ void FieldValues::displayValue(std::string_view value) {
     }
     if (!value.empty()) {
         const int n = std::min<int>(static_cast<int>(value.size()), kFieldBufferSize);
-        for (int i = 0; i < n; ++i)
-            editBuffer_[i] = context_.upperCase ? platform::AsciiUpper(value[i]) : value[i];
+        if (context_.upperCase) {
+            for (int i = 0; i < n; ++i) editBuffer_[i] = platform::AsciiUpper(value[i]);
+        } else {
+            std::memcpy(editBuffer_, value.data(), static_cast<std::size_t>(n));
+        }
         if (context_.type == 'R' && context_.hasNumberFormat) {
             if (auto error = normaliseRealText(editBuffer_, n, context_.length,
                                                context_.numberFormat.integerDigits)) {

@@ -1,6 +1,7 @@
 // Menus built from the character-0 markers on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/runtime_harness.h"
@@ -148,6 +149,25 @@ TEST(Menu, RowsWithoutAClosingMarkerAndItemsPastFortyAddNothing) {
     for (int i = 0; i < 42; ++i) Item(h, 3 + i / 4, (i % 4) * 20, "X");
     EXPECT_EQ(h.rawReply("YMEN"), "0M40\r");
     EXPECT_EQ(h.runtime().menu().items[1].row, 4);
+}
+
+// Markers are found wherever they stand in a row, whatever text comes
+// between them, the hot character the first one the text has.
+TEST(Menu, ItemsAreFoundWhereverTheirMarkersStand) {
+    for (int column = 0; column + 2 <= 80; ++column) {
+        for (const std::string& text :
+             {std::string(), std::string("Q"), std::string("ab Zone of a longer text")}) {
+            if (column + static_cast<int>(text.size()) + 2 > 80) continue;
+            RuntimeHarness h;
+            Item(h, 5, column, text);
+            ASSERT_EQ(h.rawReply("YMEN"), "0M01\r") << column << " " << text;
+            const auto& item = h.runtime().menu().items[1];
+            EXPECT_EQ(item.row, 6) << column;
+            EXPECT_EQ(item.column, column + 1) << column;
+            EXPECT_EQ(item.width, std::max<int>(1, static_cast<int>(text.size()))) << column;
+            EXPECT_EQ(item.hot, text.empty() ? ' ' : text == "Q" ? 'Q' : 'Z') << column;
+        }
+    }
 }
 
 TEST(Menu, StepCommandsAnswerAfterOneMove) {
