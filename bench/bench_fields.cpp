@@ -9,40 +9,16 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/headless_rig.h"
+#include "bench/value_fields.h"
 #include "fuzz/fixture_forms.h"
 
 namespace {
 
 using namespace wrench;
-using fixture::FieldPlan;
-
-std::vector<FieldPlan> Fields() {
-    FieldPlan alpha;
-    alpha.name = "ALPHA";
-    alpha.length = 30;
-    alpha.row = 5;
-    alpha.column = 10;
-    FieldPlan price;
-    price.name = "PRICE";
-    price.type = 'R';
-    price.justification = 'R';
-    price.length = 13;
-    price.row = 7;
-    price.column = 10;
-    price.numeric = true;
-    price.signStyle = 3;
-    price.separator = ',';
-    price.integerDigits = 7;
-    price.decimals = 2;
-    price.hasMinimum = price.hasMaximum = true;
-    price.realMinimum = "-500";
-    price.realMaximum = "9999999.99";
-    return {alpha, price};
-}
 
 void RoundTrip(benchmark::State& state, const char* display, const char* recover,
                const char* answer) {
-    bench::HeadlessRig rig(fixture::BuildForm(Fields()));
+    bench::HeadlessRig rig(fixture::BuildForm(bench::ValueFields()));
     runtime::SendCommand(rig.record, display);
     runtime::SendCommand(rig.record, recover);
     if (!rig.loaded() || std::strcmp(rig.record.TextValue, answer) != 0)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/headless_rig.h"
+#include "bench/value_fields.h"
 #include "fuzz/fixture_forms.h"
 #include "peer_measure.h"
 #include "platform/terminal/terminal_screen.h"
@@ -15,30 +16,6 @@
 namespace {
 
 using namespace wrench;
-
-std::vector<fixture::FieldPlan> ValueFields() {
-    fixture::FieldPlan alpha;
-    alpha.name = "ALPHA";
-    alpha.length = 30;
-    alpha.row = 5;
-    alpha.column = 10;
-    fixture::FieldPlan price;
-    price.name = "PRICE";
-    price.type = 'R';
-    price.justification = 'R';
-    price.length = 13;
-    price.row = 7;
-    price.column = 10;
-    price.numeric = true;
-    price.signStyle = 3;
-    price.separator = ',';
-    price.integerDigits = 7;
-    price.decimals = 2;
-    price.hasMinimum = price.hasMaximum = true;
-    price.realMinimum = "-500";
-    price.realMaximum = "9999999.99";
-    return {alpha, price};
-}
 
 std::vector<fixture::FieldPlan> TypingField() {
     fixture::FieldPlan text;
@@ -56,7 +33,7 @@ void Fail(const char* what) {
 
 void RoundTrip(const char* name, double seconds, const char* display, const char* recover,
                const char* answer) {
-    bench::HeadlessRig rig(fixture::BuildForm(ValueFields()));
+    bench::HeadlessRig rig(fixture::BuildForm(bench::ValueFields()));
     runtime::SendCommand(rig.record, display);
     runtime::SendCommand(rig.record, recover);
     if (!rig.loaded() || std::strcmp(rig.record.TextValue, answer) != 0)

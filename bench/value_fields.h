@@ -1,0 +1,37 @@
+// The two fields whose values the benchmarks set and read back, for the
+// project's own benchmark and the side-by-side one alike: a 30-character
+// alpha field, and a real field with a format (sign behind, thousands
+// separator, two decimals) and both limits.
+#pragma once
+
+#include <vector>
+
+#include "fuzz/fixture_forms.h"
+
+namespace wrench::bench {
+
+inline std::vector<fixture::FieldPlan> ValueFields() {
+    fixture::FieldPlan alpha;
+    alpha.name = "ALPHA";
+    alpha.length = 30;
+    alpha.row = 5;
+    alpha.column = 10;
+    fixture::FieldPlan price;
+    price.name = "PRICE";
+    price.type = 'R';
+    price.justification = 'R';
+    price.length = 13;
+    price.row = 7;
+    price.column = 10;
+    price.numeric = true;
+    price.signStyle = 3;
+    price.separator = ',';
+    price.integerDigits = 7;
+    price.decimals = 2;
+    price.hasMinimum = price.hasMaximum = true;
+    price.realMinimum = "-500";
+    price.realMaximum = "9999999.99";
+    return {alpha, price};
+}
+
+}  // namespace wrench::bench
