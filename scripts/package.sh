@@ -7,7 +7,8 @@
 # and no warning, and, unpacked into a scratch root, its programs run on the
 # system's libraries alone (--help, --version, a new installation started
 # headless and ended from its menu, formc reading that installation's form
-# library, formrun showing a form from it). WRENCH_JOBS caps the build's
+# library, formrun showing a form from it, wrench print making a PDF with the
+# libharu it loads). WRENCH_JOBS caps the build's
 # parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +42,7 @@ done
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer is not NAME <ADDRESS>"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the Description has no long part"
 for library in libncursesw6 libtinfo6 libhpdf-2.3.0 libc6 libstdc++6; do
-  field Depends | tr ',' '\n' | grep -q "^ *$library " ||
+  field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$library" ||
     fail "Depends does not name $library: $(field Depends)"
 done
 
@@ -75,6 +76,10 @@ done
 printf 'xx{FK0}5' > "$out/start.keys"
 "$bin/wrench" "$out/shop" --headless --keys "$out/start.keys" --screen-out "$out/start.screen" ||
   fail "wrench did not start and end from its main menu"
+# libharu is loaded only when a PDF is made: one is made here.
+printf 'a printout\r\n\f' > "$out/job.prn"
+"$bin/wrench" print "$out/job.prn" && [ "$(head -c 5 "$out/job.pdf")" = "%PDF-" ] ||
+  fail "wrench print made no PDF"
 "$bin/formc" dump "$out/shop/GRAPHICS.LBR" | grep -q 'a form library' ||
   fail "formc cannot read the installation's form library"
 printf 'LIBRARY,GRAPHICS.LBR\nUSE,VELMAINW.AID\n' > "$out/show.run"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/pdf/line_printer.h"
+#include "platform/pdf/pdf_library.h"
 
 namespace wrench::platform {
 
@@ -46,9 +47,9 @@ std::string Reason(const std::string& subject, int error) {
 // A document of the library's, and the first error it reported.
 class Document {
   public:
-    Document() : doc_(HPDF_New(OnError, this)) {}
+    explicit Document(const PdfLibrary& pdf) : pdf_(pdf), doc_(pdf.New(OnError, this)) {}
     ~Document() {
-        if (doc_ != nullptr) HPDF_Free(doc_);
+        if (doc_ != nullptr) pdf_.Free(doc_);
     }
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -71,6 +72,7 @@ class Document {
         document->detail_ = detail;
     }
 
+    const PdfLibrary& pdf_;
     HPDF_Doc doc_;
     HPDF_STATUS error_ = HPDF_OK;
     HPDF_STATUS detail_ = HPDF_OK;
@@ -79,42 +81,42 @@ class Document {
 // Draws each page the line printer lays out as a page of the document.
 class PdfPages final : public PageSink {
   public:
-    explicit PdfPages(HPDF_Doc doc)
-        : doc_(doc), font_(HPDF_GetFont(doc, "Courier", "WinAnsiEncoding")) {}
+    PdfPages(const PdfLibrary& pdf, HPDF_Doc doc)
+        : pdf_(pdf), doc_(doc), font_(pdf.GetFont(doc, "Courier", "WinAnsiEncoding")) {}
 
     void page(const PrintedPage& printed) override {
-        HPDF_Page page = HPDF_AddPage(doc_);
-        HPDF_Page_SetWidth(page, kPageWidth);
-        HPDF_Page_SetHeight(page, kPageHeight);
+        HPDF_Page page = pdf_.AddPage(doc_);
+        pdf_.Page_SetWidth(page, kPageWidth);
+        pdf_.Page_SetHeight(page, kPageHeight);
         if (printed.blank()) return;
-        HPDF_Page_BeginText(page);
-        HPDF_Page_SetFontAndSize(page, font_, kFontSize);
+        pdf_.Page_BeginText(page);
+        pdf_.Page_SetFontAndSize(page, font_, kFontSize);
         for (int line = 0; line < kPrinterLines; ++line) drawText(page, printed, line);
-        HPDF_Page_EndText(page);
-        HPDF_Page_SetLineWidth(page, kUnderlineWidth);
+        pdf_.Page_EndText(page);
+        pdf_.Page_SetLineWidth(page, kUnderlineWidth);
         for (int line = 0; line < kPrinterLines; ++line) drawUnderlines(page, printed, line);
     }
 
   private:
     // The line's text from its first character on, then each character
     // struck over another, where it was struck.
-    static void drawText(HPDF_Page page, const PrintedPage& printed, int line) {
+    void drawText(HPDF_Page page, const PrintedPage& printed, int line) const {
         const std::string text = printed.text(line);
         const std::size_t first = text.find_first_not_of(' ');
         if (first == std::string::npos) return;
-        HPDF_Page_TextOut(page, ColumnX(static_cast<int>(first)), BaselineY(line),
+        pdf_.Page_TextOut(page, ColumnX(static_cast<int>(first)), BaselineY(line),
                           text.c_str() + first);
         for (int column = 0; column < kPrinterColumns; ++column) {
             const PrintedCell& cell = printed.cell(line, column);
             for (int g = 1; g < cell.count; ++g) {
                 const char glyph[2] = {cell.glyphs[g], '\0'};
-                HPDF_Page_TextOut(page, ColumnX(column), BaselineY(line), glyph);
+                pdf_.Page_TextOut(page, ColumnX(column), BaselineY(line), glyph);
             }
         }
     }
 
     // One stroke under each run of characters struck over with an underscore.
-    static void drawUnderlines(HPDF_Page page, const PrintedPage& printed, int line) {
+    void drawUnderlines(HPDF_Page page, const PrintedPage& printed, int line) const {
         auto underlined = [&](int column) {
             const PrintedCell& cell = printed.cell(line, column);
             return cell.underscore && cell.count > 0;
@@ -127,12 +129,13 @@ class PdfPages final : public PageSink {
             }
             const int start = column;
             while (column < kPrinterColumns && underlined(column)) ++column;
-            HPDF_Page_MoveTo(page, ColumnX(start), y);
-            HPDF_Page_LineTo(page, ColumnX(column), y);
-            HPDF_Page_Stroke(page);
+            pdf_.Page_MoveTo(page, ColumnX(start), y);
+            pdf_.Page_LineTo(page, ColumnX(column), y);
+            pdf_.Page_Stroke(page);
         }
     }
 
+    const PdfLibrary& pdf_;
     HPDF_Doc doc_;
     HPDF_Font font_;
 };
@@ -195,24 +198,27 @@ int ReadWholeFile(const char* path, std::string& bytes) {
 }  // namespace
 
 bool MakeLinePrinterPdf(const char* bytes, std::size_t size, std::string& pdf, std::string& error) {
-    Document document;
+    const PdfLibrary* library = LoadPdfLibrary(error);
+    if (library == nullptr) return false;
+    const PdfLibrary& lib = *library;
+    Document document(lib);
     if (!document.failed()) {
         HPDF_Doc doc = document.get();
-        HPDF_SetCompressionMode(doc, HPDF_COMP_NONE);
-        HPDF_SetInfoAttr(doc, HPDF_INFO_CREATOR, "wrench");
-        HPDF_SetInfoAttr(doc, HPDF_INFO_PRODUCER, "wrench");
-        PdfPages pages(doc);
+        lib.SetCompressionMode(doc, HPDF_COMP_NONE);
+        lib.SetInfoAttr(doc, HPDF_INFO_CREATOR, "wrench");
+        lib.SetInfoAttr(doc, HPDF_INFO_PRODUCER, "wrench");
+        PdfPages pages(lib, doc);
         LayOutLinePrinter(bytes, size, pages);
-        HPDF_SaveToStream(doc);
+        lib.SaveToStream(doc);
     }
     if (document.failed()) {
         error = document.reason();
         return false;
     }
-    pdf.assign(HPDF_GetStreamSize(document.get()), '\0');
+    pdf.assign(lib.GetStreamSize(document.get()), '\0');
     for (std::size_t at = 0; at < pdf.size();) {
         auto got = static_cast<HPDF_UINT32>(pdf.size() - at);
-        HPDF_ReadFromStream(document.get(), reinterpret_cast<HPDF_BYTE*>(pdf.data() + at), &got);
+        lib.ReadFromStream(document.get(), reinterpret_cast<HPDF_BYTE*>(pdf.data() + at), &got);
         if (got == 0 || document.failed()) {
             error = document.reason();
             return false;
