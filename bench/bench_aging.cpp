@@ -17,6 +17,7 @@
 #include "app/invoices/invoice_record.h"
 #include "app/shell/installation.h"
 #include "app/tools/aging_tool.h"
+#include "bench/invoice_files.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ void WriteFullFile(const fs::path& folder, const app::InvoiceLayout& layout) {
     std::FILE* file = std::fopen((folder / layout.fileName).c_str(), "wb");
     if (file == nullptr) std::abort();
     app::InvoiceRecord record(layout);
-    char bytes[app::kLongestInvoiceRecord];
     char date[16];
     for (std::int32_t n = layout.base; n <= app::kLastInvoiceNumber; ++n) {
         record.clear();
@@ -54,10 +54,7 @@ void WriteFullFile(const fs::path& folder, const app::InvoiceLayout& layout) {
                 record.setValue(cents, n % 100);
             }
         }
-        if (!app::FormatRecordBytes(record, bytes) ||
-            std::fwrite(bytes, 1, static_cast<std::size_t>(layout.recordLength), file) !=
-                static_cast<std::size_t>(layout.recordLength))
-            std::abort();
+        bench::AppendRecordOrAbort(record, layout, file);
     }
     if (std::fclose(file) != 0) std::abort();
 }

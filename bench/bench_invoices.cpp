@@ -23,6 +23,7 @@
 #include "app/invoices/invoices.h"
 #include "app/shell/installation.h"
 #include "bench/allocation_counter.h"
+#include "bench/invoice_files.h"
 #include "bench/resident_memory.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/key_names.h"
@@ -49,7 +50,6 @@ void WriteFullFile(const app::InvoiceLayout& layout) {
     std::FILE* file = std::fopen(layout.fileName, "wb");
     if (file == nullptr) std::abort();
     app::InvoiceRecord record(layout);
-    char bytes[app::kLongestInvoiceRecord];
     for (std::int32_t n = layout.base; n <= app::kLastInvoiceNumber; ++n) {
         record.clear();
         record.number = n;
@@ -67,10 +67,7 @@ void WriteFullFile(const app::InvoiceLayout& layout) {
                 record.setValue(cents, n % 100);
             }
         }
-        if (!app::FormatRecordBytes(record, bytes) ||
-            std::fwrite(bytes, 1, static_cast<std::size_t>(layout.recordLength), file) !=
-                static_cast<std::size_t>(layout.recordLength))
-            std::abort();
+        bench::AppendRecordOrAbort(record, layout, file);
     }
     if (std::fclose(file) != 0) std::abort();
 }

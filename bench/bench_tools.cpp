@@ -16,6 +16,7 @@
 #include "app/tools/check_tool.h"
 #include "app/tools/find_tool.h"
 #include "app/workorders/work_order.h"
+#include "bench/invoice_files.h"
 
 namespace {
 
@@ -58,7 +59,6 @@ void WriteFullInvoices(const app::InvoiceLayout& layout) {
     std::FILE* file = std::fopen(layout.fileName, "wb");
     if (file == nullptr) std::abort();
     app::InvoiceRecord record(layout);
-    char bytes[app::kLongestInvoiceRecord];
     for (std::int32_t n = layout.base; n <= app::kLastInvoiceNumber; ++n) {
         record.clear();
         record.number = n;
@@ -73,10 +73,7 @@ void WriteFullInvoices(const app::InvoiceLayout& layout) {
             record.setValue(service ? app::service::Dollars(k) : app::standalone::Dollars(k),
                             n % 500);
         }
-        if (!app::FormatRecordBytes(record, bytes) ||
-            std::fwrite(bytes, 1, static_cast<std::size_t>(layout.recordLength), file) !=
-                static_cast<std::size_t>(layout.recordLength))
-            std::abort();
+        bench::AppendRecordOrAbort(record, layout, file);
     }
     if (std::fclose(file) != 0) std::abort();
 }
