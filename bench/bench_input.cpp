@@ -15,10 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <vector>
 
 #include "bench/allocation_counter.h"
 #include "bench/headless_rig.h"
+#include "bench/value_fields.h"
 #include "fuzz/fixture_forms.h"
 
 namespace {
@@ -26,15 +26,6 @@ namespace {
 using namespace wrench;
 
 constexpr int kMostCharacters = 64;
-
-std::vector<fixture::FieldPlan> Fields() {
-    fixture::FieldPlan text;
-    text.name = "TEXT";
-    text.length = 80;
-    text.row = 5;
-    text.column = 1;
-    return {text};
-}
 
 platform::KeyEvent Letter(int i) {
     const auto letter = static_cast<std::uint8_t>('a' + i % 26);
@@ -65,7 +56,7 @@ class LoopKeyboard final : public platform::Keyboard {
 
 void OneTypedCharacter(benchmark::State& state) {
     LoopKeyboard keyboard(state);
-    bench::HeadlessRig rig(fixture::BuildForm(Fields()), nullptr, &keyboard);
+    bench::HeadlessRig rig(fixture::BuildForm(bench::TypingField()), nullptr, &keyboard);
     if (!rig.loaded()) {
         state.SkipWithError("the form did not load");
         return;
@@ -80,7 +71,7 @@ BENCHMARK(OneTypedCharacter);
 
 void TypedCharacters(benchmark::State& state, bool insert) {
     const int characters = static_cast<int>(state.range(0));
-    bench::HeadlessRig rig(fixture::BuildForm(Fields()));
+    bench::HeadlessRig rig(fixture::BuildForm(bench::TypingField()));
     std::array<platform::KeyEvent, kMostCharacters + 2> keys;
     std::size_t count = 0;
     if (insert) keys[count++] = {0, platform::scan::kInsert};

@@ -1,7 +1,8 @@
-// The two fields whose values the benchmarks set and read back, for the
-// project's own benchmark and the side-by-side one alike: a 30-character
-// alpha field, and a real field with a format (sign behind, thousands
-// separator, two decimals) and both limits.
+// The fields the benchmarks work with, for the project's own benchmarks and
+// the side-by-side one alike: the two whose values are set and read back (a
+// 30-character alpha field, and a real field with a format: sign behind,
+// thousands separator, two decimals, and both limits), and the one that is
+// typed into.
 #pragma once
 
 #include <vector>
@@ -32,6 +33,17 @@ inline std::vector<fixture::FieldPlan> ValueFields() {
     price.realMinimum = "-500";
     price.realMaximum = "9999999.99";
     return {alpha, price};
+}
+
+// TEXT: 80 characters, a whole row, so that a run of typed characters never
+// reaches its end.
+inline std::vector<fixture::FieldPlan> TypingField() {
+    fixture::FieldPlan text;
+    text.name = "TEXT";
+    text.length = 80;
+    text.row = 5;
+    text.column = 1;
+    return {text};
 }
 
 }  // namespace wrench::bench

@@ -13,6 +13,7 @@
 #include "app/common/company.h"
 #include "app/invoices/invoice_layout.h"
 #include "app/workorders/work_order.h"
+#include "platform/folder_sync.h"
 
 namespace wrench::app {
 
@@ -306,15 +307,6 @@ bool CreateFile(const std::filesystem::path& path, const Bytes& bytes, std::stri
     return false;
 }
 
-// Makes the new entries of a folder last; false with the reason.
-bool SyncFolder(const std::filesystem::path& folder, std::string& error) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (!synced) error = folder.string() + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);  // only read: its close loses nothing
-    return synced;
-}
-
 // Makes folder and the folders above it that are missing, each by mkdir
 // alone, so that no failure of the system is taken for a folder that is not
 // there; made tells whether folder itself was new.
@@ -375,7 +367,10 @@ bool MakeInstallation(const std::string& directory, bool demo, std::string& erro
     }
     for (std::size_t i = 0; i < std::size(files); ++i)
         if (!CreateFile(root / files[i].name, files[i].bytes, error)) return takeBack(i);
-    if (!SyncFolder(root, error)) return takeBack(std::size(files));
+    if (!platform::SyncFolder(root.c_str())) {
+        error = root.string() + ": " + std::strerror(errno);
+        return takeBack(std::size(files));
+    }
     return true;
 }
 

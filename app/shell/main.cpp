@@ -187,8 +187,9 @@ class ScreenHistory {
         return file_ != nullptr;
     }
     void record(const platform::Console& console) {
+        if (file_ == nullptr) return;
         std::string screen = platform::ScreenText(console);
-        if (file_ == nullptr || screen == last_) return;
+        if (screen == last_) return;
         std::fputs(screen.c_str(), file_);
         std::fputs("\f\n", file_);
         std::fflush(file_);
@@ -306,7 +307,8 @@ int main(int argc, char** argv) {
         run.backend = platform::Backend::Headless(keysText, error);
         if (run.backend == nullptr) Fail(options.keys + ": " + error);
         run.backend->onKeysUsedUp(OnKeysUsedUp, nullptr);
-        run.backend->onKeyRead(OnKeyRead, nullptr);
+        // The screens are gathered only when they are asked for.
+        if (!options.screensOut.empty()) run.backend->onKeyRead(OnKeyRead, nullptr);
     } else {
         run.backend = platform::Backend::Terminal({}, error);
         if (run.backend == nullptr) Fail(error + "; use --headless --keys FILE");

@@ -24,6 +24,7 @@
 #include "app/tools/shop_tool.h"
 #include "app/workorders/work_order.h"
 #include "platform/descriptor.h"
+#include "platform/folder_sync.h"
 
 namespace wrench::app {
 
@@ -231,12 +232,9 @@ bool ReadHashed(const fs::path& from, const fs::path* to, mode_t mode, std::stri
 }
 
 bool SyncFolder(const fs::path& folder, std::string& error) {
-    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
-        error = Reason(folder, errno);
-        return false;
-    }
-    return true;
+    if (platform::SyncFolder(folder.c_str())) return true;
+    error = Reason(folder, errno);
+    return false;
 }
 
 // The folder an empty path stands for, for fsync.

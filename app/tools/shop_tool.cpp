@@ -59,12 +59,6 @@ InstallationCheck CheckInstallation(const std::string& directory) {
     return check;
 }
 
-bool IsInstallation(const std::string& directory, std::string& missing) {
-    const InstallationCheck check = CheckInstallation(directory);
-    missing = check.text;
-    return check.ok();
-}
-
 bool IsToolInstallation(const char* tool, const std::string& directory) {
     const InstallationCheck check = CheckInstallation(directory);
     if (!check.ok()) {

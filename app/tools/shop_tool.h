@@ -29,10 +29,6 @@ struct InstallationCheck {
 };
 InstallationCheck CheckInstallation(const std::string& directory);
 
-// False, naming what is missing or cannot be looked at, unless directory is
-// an installation.
-bool IsInstallation(const std::string& directory, std::string& missing);
-
 // Whether directory is an installation as the program takes one. When it
 // is not, says so as ToolFailure does, naming what is missing.
 bool IsToolInstallation(const char* tool, const std::string& directory);

@@ -17,15 +17,6 @@ namespace {
 
 using namespace wrench;
 
-std::vector<fixture::FieldPlan> TypingField() {
-    fixture::FieldPlan text;
-    text.name = "TEXT";
-    text.length = 80;
-    text.row = 5;
-    text.column = 1;
-    return {text};
-}
-
 void Fail(const char* what) {
     std::fprintf(stderr, "wrench: %s\n", what);
     std::exit(1);
@@ -104,7 +95,7 @@ double TypeCharacters(bench::HeadlessRig& rig, TypingKeyboard& keyboard, long n)
 
 void TypedCharacters(double seconds) {
     TypingKeyboard keyboard;
-    bench::HeadlessRig rig(fixture::BuildForm(TypingField()), nullptr, &keyboard);
+    bench::HeadlessRig rig(fixture::BuildForm(bench::TypingField()), nullptr, &keyboard);
     if (!rig.loaded()) Fail("the typing form did not load");
     TypeCharacters(rig, keyboard, peer::kRun);
     if (rig.record.TextValue[0] != 'a') Fail("the field did not take the characters");
@@ -124,13 +115,13 @@ void TypedCharactersOnATerminal(double seconds) {
     if (screen == nullptr) Fail(error.c_str());
     {
         TypingKeyboard keyboard;
-        bench::HeadlessRig rig(fixture::BuildForm(TypingField()), screen.get(), &keyboard);
+        bench::HeadlessRig rig(fixture::BuildForm(bench::TypingField()), screen.get(), &keyboard);
         if (!rig.loaded()) Fail("the typing form did not load on the terminal");
         peer::Measure(peer::kTypedTerminal, seconds,
                       [&](long n) { return TypeCharacters(rig, keyboard, n); });
     }
     TypingKeyboard counting(&terminal);
-    bench::HeadlessRig rig(fixture::BuildForm(TypingField()), screen.get(), &counting);
+    bench::HeadlessRig rig(fixture::BuildForm(bench::TypingField()), screen.get(), &counting);
     constexpr int kRuns = 8;
     TypeCharacters(rig, counting, peer::kRun);
     const double before = counting.bytes();

@@ -157,8 +157,8 @@ TEST(Installation, HoldsEachFileWithItsBaseRecordAndNeverOverwrites) {
     EXPECT_EQ(FileText("shop/co_info.dat").size(), 132U);
     EXPECT_GT(FileText("shop/GRAPHICS.LBR").size(), 0U);
     EXPECT_FALSE(FileText("shop/readme.txt").empty());
-    std::string missing;
-    EXPECT_TRUE(app::IsInstallation("shop", missing)) << missing;
+    const app::InstallationCheck made = app::CheckInstallation("shop");
+    EXPECT_TRUE(made.ok()) << made.text;
 
     // A second init, and one into a folder that already holds a data file,
     // write nothing at all.
@@ -171,8 +171,9 @@ TEST(Installation, HoldsEachFileWithItsBaseRecordAndNeverOverwrites) {
     EXPECT_FALSE(app::MakeInstallation("other", true, error));
     EXPECT_EQ(FileText("other/wo.dat"), "keep");
     EXPECT_FALSE(std::filesystem::exists("other/inv.dat"));
-    EXPECT_FALSE(app::IsInstallation("other", missing));
-    EXPECT_EQ(missing, "other is not an installation (inv.dat, 40000.dat missing)");
+    const app::InstallationCheck other = app::CheckInstallation("other");
+    EXPECT_FALSE(other.ok());
+    EXPECT_EQ(other.text, "other is not an installation (inv.dat, 40000.dat missing)");
 }
 
 TEST(Installation, DemoRecordsFollowTheBaseRecordsAtTheirPositions) {
