@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build make g++ clang libclang-rt-dev libgtest-dev libgmock-dev
           libbenchmark-dev libncurses-dev libhpdf-dev poppler-utils tmux clang-format
-          clang-tidy scdoc dpkg-dev lintian)
+          clang-tidy scdoc dpkg-dev lintian libvterm-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,7 @@
-// How a cell's PC attribute looks on a terminal: colour pairs, bold for the
-// bright eight where the terminal has only eight colours, blink where it has
-// blink; and how a cursor shape becomes a curses cursor visibility.
+// How a cell's PC attribute looks on a terminal: sixteen colours where the
+// terminal has them, bold for the bright eight where it has only eight,
+// reverse for a coloured background where it has none, blink where it has
+// blink; and how a cursor shape becomes a cursor visibility.
 #pragma once
 
 #include <cstdint>
@@ -10,40 +11,32 @@
 namespace wrench::platform::terminal {
 
 enum class Palette : std::uint8_t {
-    Sixteen,  // 16 foregrounds x 8 backgrounds, one pair each
+    Sixteen,  // 16 foregrounds x 8 backgrounds
     Eight,    // bright foregrounds as bold
     None,     // no colours: reverse for a coloured background
 };
 
-// The best palette for what the terminal reports (COLORS, COLOR_PAIRS).
-Palette ChoosePalette(bool hasColours, int colours, int pairs);
+// The best palette for the number of colours the terminal reports.
+Palette ChoosePalette(int colours);
 
-// The curses colour number of a PC colour (0..15): the PC order has blue
+// The terminal's colour number of a PC colour (0..15): the PC order has blue
 // and red the other way round.
-int CursesColour(int pcColour);
-
-// The colour pairs a palette uses, numbered 1..count, each with its curses
-// foreground and background.
-struct PairColours {
-    int foreground;
-    int background;
-};
-int PairCount(Palette palette, int pairs);
-PairColours PairColoursOf(Palette palette, int pairs, int pair);
+int TerminalColour(int pcColour);
 
 struct CellLook {
     char32_t glyph = U' ';
-    int pair = 0;
+    int foreground = -1;  // terminal colour number; -1: the terminal's own
+    int background = -1;
     bool bold = false;
     bool blink = false;
     bool reverse = false;
 };
 
-// pairs is the terminal's COLOR_PAIRS, canBlink whether it has blink.
-CellLook LookOf(ScreenCell cell, Palette palette, int pairs, bool canBlink);
+// canBlink: whether the terminal has blink.
+CellLook LookOf(ScreenCell cell, Palette palette, bool canBlink);
 
-// curs_set level: 0 hidden (first scan line 0x20), 2 for a cursor covering
-// more than half the character cell (the block shape), else 1.
+// Cursor visibility: 0 hidden (first scan line 0x20), 2 for a cursor
+// covering more than half the character cell (the block shape), else 1.
 int CursorVisibility(CursorShape shape, bool monochrome);
 
 }  // namespace wrench::platform::terminal

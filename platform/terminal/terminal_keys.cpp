@@ -104,6 +104,42 @@ std::optional<RawKey> DecodeCharacter(char32_t character) {
     return RawKey{RawKey::Kind::Key, {static_cast<std::uint8_t>(pc), 0}};
 }
 
+Utf8Keys::Step Utf8Keys::add(std::uint8_t byte) {
+    if (needed_ > 0) {
+        if (byte < lowest_ || byte > highest_) {
+            needed_ = 0;
+            return Step::RefusedBefore;
+        }
+        character_ = (character_ << 6) | (byte & 0x3Fu);
+        lowest_ = 0x80;
+        highest_ = 0xBF;
+        return --needed_ == 0 ? Step::Done : Step::More;
+    }
+    lowest_ = 0x80;
+    highest_ = 0xBF;
+    if (byte < 0x80) {
+        character_ = byte;
+        return Step::Done;
+    }
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        character_ = byte & 0x1Fu;
+        needed_ = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        character_ = byte & 0x0Fu;
+        needed_ = 2;
+        if (byte == 0xE0) lowest_ = 0xA0;
+        if (byte == 0xED) highest_ = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        character_ = byte & 0x07u;
+        needed_ = 3;
+        if (byte == 0xF0) lowest_ = 0x90;
+        if (byte == 0xF4) highest_ = 0x8F;
+    } else {
+        return Step::Refused;
+    }
+    return Step::More;
+}
+
 std::optional<KeyEvent> DecodeKeyCode(int code) {
     for (const KeyBinding& row : kFixedKeys) {
         if (row.code == code) return row.event;

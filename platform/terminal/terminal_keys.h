@@ -22,6 +22,34 @@ struct KeyBinding {
 // for a code point that code page 437 has no character for.
 std::optional<RawKey> DecodeCharacter(char32_t character);
 
+// Gathers the bytes of one typed UTF-8 character. A byte that can neither
+// start nor go on with one is refused at once, so that a stray byte (from a
+// terminal in another encoding, say) never holds up the keys after it.
+class Utf8Keys {
+  public:
+    enum class Step : std::uint8_t {
+        More,     // the character needs another byte
+        Done,     // character() is complete
+        Refused,  // the byte starts no character; it is dropped
+        // The character so far is dropped; the byte was not part of it and
+        // is to be read again as the start of the next one.
+        RefusedBefore,
+    };
+    Step add(std::uint8_t byte);
+    char32_t character() const { return character_; }
+    // Drops a character begun but not finished (its bytes stopped coming).
+    void reset() { needed_ = 0; }
+
+  private:
+    char32_t character_ = 0;
+    int needed_ = 0;  // continuation bytes still to come
+    // The range the next continuation byte must fall in: narrower after
+    // the leads that would otherwise give an overlong form, a surrogate or
+    // a code point past U+10FFFF.
+    std::uint8_t lowest_ = 0x80;
+    std::uint8_t highest_ = 0xBF;
+};
+
 // A key code curses always knows (KEY_F(1), KEY_HOME, ...); nothing for one
 // the PC keyboard has no key for.
 std::optional<KeyEvent> DecodeKeyCode(int code);

@@ -13,6 +13,7 @@
 #include <exception>
 #include <iterator>
 
+#include "platform/io.h"
 #include "platform/terminal/curses.h"
 #include "platform/terminal/terminal_restore.h"
 #include "platform/utf8.h"
@@ -48,19 +49,6 @@ void RegisterExitHookOnce() {
     if (!registered) registered = std::atexit(CloseAtExit) == 0;
 }
 
-void WriteBytes(int fd, const char* text, std::size_t length) {
-    while (length > 0) {
-        ssize_t written = ::write(fd, text, length);
-        if (written <= 0) return;
-        text += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
-
-void WriteString(int fd, const char* text) {
-    WriteBytes(fd, text, std::strlen(text));
-}
-
 bool CodesetIsUtf8() {
     const char* codeset = nl_langinfo(CODESET);
     return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
@@ -78,28 +66,6 @@ bool IsCapability(const char* value) {
 }
 
 constexpr int kSequenceCapacity = 256;
-
-// What presentDirectly writes, gathered for one write. curses hands its
-// colour sequences to a function of one byte, so the buffer is the one
-// open screen's, at file scope.
-struct DirectOutput {
-    char bytes[8192];
-    std::size_t length = 0;
-
-    bool roomFor(std::size_t count) const { return length + count <= sizeof bytes; }
-    void append(const char* text, std::size_t count) {
-        if (!roomFor(count)) return;
-        std::memcpy(bytes + length, text, count);
-        length += count;
-    }
-};
-DirectOutput g_direct;
-
-int AppendDirectByte(int byte) {
-    const char c = static_cast<char>(byte);
-    g_direct.append(&c, 1);
-    return byte;
-}
 
 // The scroll region of the whole window as it is now. curses sets one for
 // the size it starts in, and a terminal may keep it when the window grows.
@@ -125,7 +91,7 @@ int AppendLeavingSequence(char* out, int length, int capacity) {
 }  // namespace
 
 TerminalScreen::TerminalScreen(Passkey, const Options& options) : options_(options) {
-    std::fill(std::begin(rowDirty_), std::end(rowDirty_), true);
+    markAllRowsChanged();
 }
 
 std::unique_ptr<TerminalScreen> TerminalScreen::Open(const Options& options, std::string& error) {
@@ -134,15 +100,18 @@ std::unique_ptr<TerminalScreen> TerminalScreen::Open(const Options& options, std
         return nullptr;
     }
     auto screen = std::make_unique<TerminalScreen>(Passkey{}, options);
-    if (!screen->start(error)) return nullptr;
+    const char* type =
+        options.terminalType != nullptr ? options.terminalType : std::getenv("TERM");
+    if (!screen->start(type, error)) return nullptr;
     return screen;
 }
 
-bool TerminalScreen::start(std::string& error) {
+bool TerminalScreen::start(const char* type, std::string& error) {
     std::FILE* input = options_.input != nullptr ? options_.input : stdin;
     std::FILE* output = options_.output != nullptr ? options_.output : stdout;
     inputFd_ = fileno(input);
     outputFd_ = fileno(output);
+    out_.fd = outputFd_;
     if (!::isatty(inputFd_) || !::isatty(outputFd_)) {
         error = "standard input and output must be a terminal";
         return false;
@@ -153,8 +122,6 @@ bool TerminalScreen::start(std::string& error) {
         error = "the screen needs a UTF-8 locale, and C.UTF-8 is not installed";
         return false;
     }
-    const char* type =
-        options_.terminalType != nullptr ? options_.terminalType : std::getenv("TERM");
     if (type == nullptr || *type == 0) {
         error = "TERM is not set";
         return false;
@@ -183,21 +150,31 @@ bool TerminalScreen::start(std::string& error) {
         error = std::string("unknown terminal type ") + type;
         return false;
     }
+    const char* colourless = std::getenv("NO_COLOR");
+    terminal::LoadCapabilities(capabilities_, colourless != nullptr && *colourless != 0);
+    if (capabilities_.cursorAddress[0] == 0) {
+        error = std::string("the terminal type ") + type +
+                " cannot place the cursor; the screen needs one that can, such as "
+                "xterm-256color, linux or vt100";
+        return false;
+    }
     prepareRestoreSequence();
     raw();
     noecho();
     nonl();
-    intrflush(stdscr, FALSE);
-    // Every refresh goes out whole: without this curses polls the keyboard
-    // during each one, to cut it short when a key is waiting.
-    typeahead(-1);
-    keypad(stdscr, TRUE);
+    // Keys come through a pad: curses refreshes any other window it reads
+    // through, and would then draw beside the writer.
+    keys_ = newpad(1, 1);
+    if (keys_ == nullptr) {
+        error = "the terminal's keyboard cannot be set up";
+        return false;
+    }
+    intrflush(keys_, FALSE);
+    keypad(keys_, TRUE);
     set_escdelay(kEscapeDelayMilliseconds);
-    setUpColours();
     bindingCount_ = terminal::BindTerminalKeys(bindings_);
-    const char* address = tigetstr("cup");
-    cursorAddress_ = IsCapability(address) ? address : nullptr;
-    WriteString(outputFd_, kModifyOtherKeysOn);
+    writeSetUp(kModifyOtherKeysOn, std::strlen(kModifyOtherKeysOn));
+    writer_.setWindowSize(LINES, COLS);
     tooSmall_ = LINES < kScreenRows || COLS < kMaxColumns;
     return true;
 }
@@ -213,24 +190,21 @@ void TerminalScreen::prepareRestoreSequence() {
     terminal::SetRestoreSequence({sequence, static_cast<std::size_t>(length)});
 }
 
-void TerminalScreen::setUpColours() {
-    bool colours = has_colors();
-    if (colours) {
-        start_color();
-        // Pair 0 is the terminal's own colours: the notice and whatever lies
-        // beyond the 80x25 cells use them, and the attribute reset that ends
-        // every refresh is shorter.
-        use_default_colors();
+// The few bytes outside the frames (modifyOtherKeys, the scroll region),
+// through the same output.
+void TerminalScreen::writeSetUp(const char* bytes, std::size_t count) {
+    if (count > 0 && !out_.write(bytes, count)) writer_.forget();
+}
+
+bool TerminalScreen::Output::write(const char* bytes, std::size_t count) {
+    const int failure = WriteAll(fd, bytes, count);
+    if (failure == 0) return true;
+    if (!reported_) {
+        reported_ = true;
+        std::fprintf(stderr, "wrench: writing to the terminal failed: %s\n",
+                     std::strerror(failure));
     }
-    pairs_ = colours ? COLOR_PAIRS : 0;
-    palette_ = terminal::ChoosePalette(colours, colours ? COLORS : 0, pairs_);
-    int count = terminal::PairCount(palette_, pairs_);
-    for (int pair = 1; pair <= count; ++pair) {
-        terminal::PairColours c = terminal::PairColoursOf(palette_, pairs_, pair);
-        init_pair(static_cast<short>(pair), static_cast<short>(c.foreground),
-                  static_cast<short>(c.background));
-    }
-    canBlink_ = IsCapability(tigetstr("blink"));
+    return false;
 }
 
 TerminalScreen::~TerminalScreen() {
@@ -239,14 +213,17 @@ TerminalScreen::~TerminalScreen() {
 
 void TerminalScreen::close() {
     if (screen_ != nullptr) {
-        putCursorWhereCursesHasIt();
-        // Ahead of what endwin writes; curses has nothing left unwritten
-        // once a refresh is over.
+        // Ahead of what endwin writes; the cursor shown again, as the writer
+        // may have hidden it without curses knowing.
         char leaving[kSequenceCapacity];
-        const int length = AppendLeavingSequence(leaving, 0, kSequenceCapacity);
-        WriteBytes(outputFd_, leaving, static_cast<std::size_t>(length));
+        int length = AppendLeavingSequence(leaving, 0, kSequenceCapacity);
+        length = terminal::AppendWithoutPadding(tigetstr("cnorm"), leaving, length,
+                                                kSequenceCapacity);
+        WriteAll(outputFd_, leaving, static_cast<std::size_t>(length));
+        if (keys_ != nullptr) delwin(keys_);
+        keys_ = nullptr;
         endwin();
-        WriteString(outputFd_, kModifyOtherKeysOff);
+        WriteAll(outputFd_, kModifyOtherKeysOff, std::strlen(kModifyOtherKeysOff));
         delscreen(screen_);
         screen_ = nullptr;
     }
@@ -261,9 +238,13 @@ void TerminalScreen::close() {
     }
 }
 
+void TerminalScreen::markAllRowsChanged() {
+    std::fill(std::begin(rowChanged_), std::end(rowChanged_), true);
+}
+
 void TerminalScreen::setVideoMode(int mode) {
     GridConsole::setVideoMode(mode);
-    redrawEverything();
+    markAllRowsChanged();
 }
 
 void TerminalScreen::writeCells(int first, int count, const ScreenCell* cells) {
@@ -271,7 +252,7 @@ void TerminalScreen::writeCells(int first, int count, const ScreenCell* cells) {
     GridConsole::writeCells(first, count, cells);
     const int columns = grid().columns();
     int lastRow = std::min((first + count - 1) / columns, kScreenRows - 1);
-    for (int row = first / columns; row <= lastRow; ++row) rowDirty_[row] = true;
+    for (int row = first / columns; row <= lastRow; ++row) rowChanged_[row] = true;
 }
 
 void TerminalScreen::present() {
@@ -280,166 +261,10 @@ void TerminalScreen::present() {
         if (!noticeShown_) showSizeNotice();
         return;
     }
-    if (presentDirectly()) return;
-    bool changed = false;
-    for (int row = 0; row < kScreenRows; ++row) {
-        if (!rowDirty_[row]) continue;
-        drawRow(row);
-        changed = true;
-    }
-    // Drawing leaves the curses cursor behind the last cell drawn: put it
-    // back where the console has it, even when that has not moved.
-    if (changed) shownCursor_ = {-1, -1};
-    placeCursor(changed);
-    if (!changed) return;
-    putCursorWhereCursesHasIt();
-    wnoutrefresh(stdscr);
-    doupdate();
-    // A refresh ends with the cursor where it was asked for and the
-    // attributes reset.
-    cursesCursor_ = terminalCursor_ = shownCursor_;
-    terminalAttributes_ = A_NORMAL;
-    terminalPair_ = 0;
-    canWriteDirectly_ = cursorAddress_ != nullptr;
-}
-
-// A change of cells and of the cursor position only, none of them the
-// bottom right cell (which may scroll the terminal) and every row drawn
-// before: written in one piece, with the colours changed only where they
-// change. Anything else is left to curses.
-bool TerminalScreen::presentDirectly() {
-    if (!canWriteDirectly_) return false;
     const int visibility =
         terminal::CursorVisibility(cursorShape(), videoMode() == kModeMonochrome);
-    if (visibility != shownVisibility_) return false;
-    const int columns = grid().columns();
-    const int lastCell = kScreenRows * columns - 1;
-    for (int row = 0; row < kScreenRows; ++row) {
-        if (rowDirty_[row] && !rowKnown_[row]) return false;
-    }
-    if (rowDirty_[kScreenRows - 1] && !(grid().cells()[lastCell] == shown_.cells()[lastCell]))
-        return false;
-
-    g_direct.length = 0;
-    bool changed = false;
-    for (int row = 0; row < kScreenRows; ++row) {
-        if (!rowDirty_[row]) continue;
-        const int first = row * columns;
-        for (int column = 0; column < columns; ++column) {
-            const ScreenCell cell = grid().cells()[first + column];
-            if (shown_.cells()[first + column] == cell) continue;
-            writeCellDirectly(row, column, cell);
-            shown_.cells()[first + column] = cell;
-            changed = true;
-        }
-        rowDirty_[row] = false;
-    }
-    const CursorPosition cursor = cursorPosition();
-    const CursorPosition at{std::clamp(cursor.row, 0, kScreenRows - 1),
-                            std::clamp(cursor.column, 0, columns - 1)};
-    moveCursorDirectly(at);
-    if (changed || at.row != shownCursor_.row || at.column != shownCursor_.column) {
-        wmove(stdscr, at.row, at.column);
-        shownCursor_ = at;
-        // Into curses' screen to come; nothing is written.
-        wnoutrefresh(stdscr);
-    }
-    WriteBytes(outputFd_, g_direct.bytes, g_direct.length);
-    return true;
-}
-
-void TerminalScreen::writeCellDirectly(int row, int column, ScreenCell cell) {
-    drawCell(row, column, cell);
-    const terminal::CellLook look = terminal::LookOf(cell, palette_, pairs_, canBlink_);
-    attr_t attributes = A_NORMAL;
-    if (look.bold) attributes |= A_BOLD;
-    if (look.blink) attributes |= A_BLINK;
-    if (look.reverse) attributes |= A_REVERSE;
-    moveCursorDirectly({row, column});
-    if (attributes != terminalAttributes_ || look.pair != terminalPair_) {
-        vid_puts(attributes, static_cast<short>(look.pair), nullptr, AppendDirectByte);
-        terminalAttributes_ = attributes;
-        terminalPair_ = look.pair;
-    }
-    char glyph[kMaxUtf8Bytes];
-    g_direct.append(glyph, EncodeUtf8(look.glyph, glyph));
-    // At the last column the terminal holds the cursor there until the
-    // next character; where it stands then is not certain.
-    terminalCursor_ =
-        column + 1 < columns() ? CursorPosition{row, column + 1} : CursorPosition{-1, -1};
-}
-
-void TerminalScreen::moveCursorDirectly(CursorPosition to) {
-    if (terminalCursor_.row == to.row && terminalCursor_.column == to.column) return;
-    char address[kSequenceCapacity];
-    const int length = terminal::AppendWithoutPadding(tiparm(cursorAddress_, to.row, to.column),
-                                                      address, 0, kSequenceCapacity);
-    g_direct.append(address, static_cast<std::size_t>(length));
-    terminalCursor_ = to;
-}
-
-// Before curses writes: it moves the cursor from where its last refresh
-// left it.
-void TerminalScreen::putCursorWhereCursesHasIt() {
-    if (!canWriteDirectly_) return;
-    if (terminalCursor_.row == cursesCursor_.row && terminalCursor_.column == cursesCursor_.column)
-        return;
-    g_direct.length = 0;
-    moveCursorDirectly(cursesCursor_);
-    WriteBytes(outputFd_, g_direct.bytes, g_direct.length);
-}
-
-void TerminalScreen::drawRow(int row) {
-    const int columns = grid().columns();
-    const int first = row * columns;
-    for (int column = 0; column < columns; ++column) {
-        const ScreenCell cell = grid().cells()[first + column];
-        if (rowKnown_[row] && shown_.cells()[first + column] == cell) continue;
-        drawCell(row, column, cell);
-        shown_.cells()[first + column] = cell;
-    }
-    rowKnown_[row] = true;
-    rowDirty_[row] = false;
-}
-
-void TerminalScreen::drawCell(int row, int column, ScreenCell cell) {
-    const terminal::CellLook look = terminal::LookOf(cell, palette_, pairs_, canBlink_);
-    attr_t attributes = A_NORMAL;
-    if (look.bold) attributes |= A_BOLD;
-    if (look.blink) attributes |= A_BLINK;
-    if (look.reverse) attributes |= A_REVERSE;
-    const wchar_t text[2] = {static_cast<wchar_t>(look.glyph), 0};
-    cchar_t shown;
-    setcchar(&shown, text, attributes, static_cast<short>(look.pair), nullptr);
-    // Adding cells without moving the cursor: the bottom right cell
-    // neither scrolls nor fails.
-    mvwadd_wchnstr(stdscr, row, column, &shown, 1);
-}
-
-void TerminalScreen::placeCursor(bool& changed) {
-    const int visibility =
-        terminal::CursorVisibility(cursorShape(), videoMode() == kModeMonochrome);
-    if (visibility != shownVisibility_) {
-        // A terminal without a very visible cursor shows the normal one.
-        if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
-        shownVisibility_ = visibility;
-        changed = true;
-    }
-    const CursorPosition cursor = cursorPosition();
-    CursorPosition at{std::clamp(cursor.row, 0, kScreenRows - 1),
-                      std::clamp(cursor.column, 0, columns() - 1)};
-    if (at.row != shownCursor_.row || at.column != shownCursor_.column) {
-        wmove(stdscr, at.row, at.column);
-        shownCursor_ = at;
-        changed = true;
-    }
-}
-
-void TerminalScreen::redrawEverything() {
-    if (screen_ != nullptr) werase(stdscr);
-    std::fill(std::begin(rowDirty_), std::end(rowDirty_), true);
-    std::fill(std::begin(rowKnown_), std::end(rowKnown_), false);
-    shownCursor_ = {-1, -1};
+    writer_.draw({grid(), cursorPosition(), visibility, rowChanged_}, out_);
+    std::fill(std::begin(rowChanged_), std::end(rowChanged_), false);
 }
 
 void TerminalScreen::showSizeNotice() {
@@ -447,37 +272,25 @@ void TerminalScreen::showSizeNotice() {
     std::snprintf(lines[0], sizeof lines[0], "The screen needs %d x %d.", kMaxColumns, kScreenRows);
     std::snprintf(lines[1], sizeof lines[1], "This window is %d x %d.", COLS, LINES);
     std::snprintf(lines[2], sizeof lines[2], "Make it larger to go on.");
-    werase(stdscr);
-    const int top = std::max(0, LINES / 2 - 1);
-    for (int i = 0; i < 3 && top + i < LINES; ++i) {
-        const int length = static_cast<int>(std::strlen(lines[i]));
-        const int column = std::max(0, (COLS - length) / 2);
-        mvwaddnstr(stdscr, top + i, column, lines[i], COLS - column);
-    }
-    curs_set(0);
-    shownVisibility_ = 0;
-    putCursorWhereCursesHasIt();
-    wnoutrefresh(stdscr);
-    doupdate();
+    const char* const text[] = {lines[0], lines[1], lines[2]};
+    writer_.drawNotice(text, 3, out_);
     noticeShown_ = true;
-    // Where the notice's refresh left the cursor is curses' affair.
-    canWriteDirectly_ = false;
 }
 
 void TerminalScreen::resized() {
     tooSmall_ = LINES < kScreenRows || COLS < kMaxColumns;
     noticeShown_ = false;
-    // The region set for the old size would keep scrolling within it; the
-    // full redraw below puts the cursor back where it belongs.
+    // A terminal may keep the scroll region of the old size; the leaving
+    // sequence sets the region of the new one.
     char region[kSequenceCapacity];
     const int length =
         terminal::AppendWithoutPadding(WholeWindowScrollRegion(), region, 0, kSequenceCapacity);
-    WriteBytes(outputFd_, region, static_cast<std::size_t>(length));
+    writeSetUp(region, static_cast<std::size_t>(length));
     prepareRestoreSequence();
     // Whatever the terminal did with its contents, paint it all afresh.
-    clearok(curscr, TRUE);
-    redrawEverything();
-    shownVisibility_ = -1;
+    writer_.setWindowSize(LINES, COLS);
+    writer_.forget();
+    markAllRowsChanged();
     present();
 }
 
@@ -487,12 +300,11 @@ TerminalScreen::Input TerminalScreen::readInput(int waitMilliseconds) {
         held_ = {};
         return input;
     }
-    wtimeout(stdscr, waitMilliseconds);
-    wint_t value = 0;
-    const int result = wget_wch(stdscr, &value);
-    if (result == KEY_CODE_YES) return {Input::Kind::Code, static_cast<int>(value)};
-    if (result == OK) return {Input::Kind::Character, static_cast<int>(value)};
-    return {};
+    wtimeout(keys_, waitMilliseconds);
+    const int value = wgetch(keys_);
+    if (value == ERR) return {};
+    if (value >= KEY_MIN) return {Input::Kind::Code, value};
+    return {Input::Kind::Character, value};
 }
 
 std::optional<RawKey> TerminalScreen::nextKey(int waitMilliseconds) {
@@ -511,9 +323,12 @@ std::optional<RawKey> TerminalScreen::nextKey(int waitMilliseconds) {
                 key = RawKey{RawKey::Kind::Key, *event};
             break;
         case Input::Kind::Character:
-            key = input.value == 0x1B
-                      ? afterEscape()
-                      : terminal::DecodeCharacter(static_cast<char32_t>(input.value));
+            if (input.value == 0x1B)
+                key = afterEscape();
+            else if (input.value < 0x80)
+                key = terminal::DecodeCharacter(static_cast<char32_t>(input.value));
+            else
+                key = afterUtf8Lead(input.value);
             break;
     }
     // Keys typed while the screen cannot be seen would act on what nobody
@@ -549,6 +364,30 @@ std::optional<RawKey> TerminalScreen::afterEscape() {
     }
 }
 
+// The bytes of a character outside ASCII, gathered here. One that breaks
+// off (a byte that cannot go on with it, or none in time) is dropped with
+// the error chirp, and a byte that broke it off is read again as a key.
+std::optional<RawKey> TerminalScreen::afterUtf8Lead(int lead) {
+    using Step = terminal::Utf8Keys::Step;
+    Step step = utf8_.add(static_cast<std::uint8_t>(lead));
+    while (step == Step::More) {
+        const Input next = readInput(kEscapeDelayMilliseconds);
+        if (next.kind != Input::Kind::Character) {
+            utf8_.reset();
+            held_ = next;
+            step = Step::Refused;
+            break;
+        }
+        step = utf8_.add(static_cast<std::uint8_t>(next.value));
+        if (step == Step::RefusedBefore) held_ = next;
+    }
+    if (step != Step::Done) {
+        play(Tone::Chirp);
+        return std::nullopt;
+    }
+    return terminal::DecodeCharacter(utf8_.character());
+}
+
 // A blocking read that came back empty: when the terminal has gone away the
 // program goes as it would on a hang-up, instead of reading nothing forever.
 void TerminalScreen::checkHangUp() {
@@ -575,12 +414,16 @@ RawKey TerminalScreen::readKey() {
 
 bool TerminalScreen::keyAvailable() {
     present();
-    if (!pending_) pending_ = nextKey(0);
+    // A byte held back (after a broken character, say) is a key waiting.
+    while (!pending_) {
+        pending_ = nextKey(0);
+        if (held_.kind == Input::Kind::None) break;
+    }
     return pending_.has_value();
 }
 
 void TerminalScreen::play(Tone) {
-    if (!silent_ && screen_ != nullptr) beep();
+    if (!silent_ && screen_ != nullptr) writer_.ringBell(out_);
 }
 
 }  // namespace wrench::platform

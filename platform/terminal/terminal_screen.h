@@ -1,6 +1,8 @@
-// The terminal back end on ncursesw: renders the cell array with code page
-// 437 glyphs and PC colours, decodes the keyboard into KeyEvents, turns the
-// sounds into the bell, and restores the terminal on every way out.
+// The terminal back end: renders the cell array with code page 437 glyphs
+// and PC colours through its one ScreenWriter, decodes the keyboard into
+// KeyEvents, turns the sounds into the bell, and restores the terminal on
+// every way out. ncursesw sets the terminal up and reads the keys; it never
+// draws, so nothing but the writer puts anything on the screen.
 #pragma once
 
 #include <csignal>
@@ -13,11 +15,13 @@
 #include "platform/cell_grid.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
+#include "platform/terminal/screen_writer.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal_options.h"
 
-struct screen;  // curses' SCREEN, kept out of this header with its macros
+struct screen;   // curses' SCREEN, kept out of this header with its macros
+struct _win_st;  // curses' WINDOW
 
 namespace wrench::platform {
 
@@ -62,24 +66,30 @@ class TerminalScreen : public GridConsole, public Keyboard, public Sound {
         int value = 0;
     };
 
-    bool start(std::string& error);
-    void prepareRestoreSequence();
-    void setUpColours();
+    // Where the writer's bytes go: the terminal, every byte of them. A
+    // write that fails is said once on standard error; the writer then
+    // sends the whole screen again at the next present.
+    class Output final : public terminal::ByteSink {
+      public:
+        bool write(const char* bytes, std::size_t count) override;
+        int fd = -1;
 
-    void drawRow(int row);
-    void drawCell(int row, int column, ScreenCell cell);
-    void placeCursor(bool& changed);
-    bool presentDirectly();
-    void writeCellDirectly(int row, int column, ScreenCell cell);
-    void moveCursorDirectly(CursorPosition to);
-    void putCursorWhereCursesHasIt();
-    void redrawEverything();
+      private:
+        bool reported_ = false;
+    };
+
+    bool start(const char* type, std::string& error);
+    void prepareRestoreSequence();
+    void writeSetUp(const char* bytes, std::size_t count);
+
+    void markAllRowsChanged();
     void showSizeNotice();
     void resized();
 
     Input readInput(int waitMilliseconds);
     std::optional<RawKey> nextKey(int waitMilliseconds);
     std::optional<RawKey> afterEscape();
+    std::optional<RawKey> afterUtf8Lead(int lead);
     void checkHangUp();
 
     Options options_;
@@ -91,34 +101,20 @@ class TerminalScreen : public GridConsole, public Keyboard, public Sound {
     int outputFd_ = -1;
     int inputFd_ = -1;
 
-    // What was last handed to curses, so present() draws changed cells only.
-    CellGrid shown_;
-    bool rowDirty_[kScreenRows] = {};
-    bool rowKnown_[kScreenRows] = {};
-    int shownVisibility_ = -1;
-    CursorPosition shownCursor_{-1, -1};
+    _win_st* keys_ = nullptr;  // the window keys are read through; never drawn
+
+    terminal::TerminalCapabilities capabilities_;
+    terminal::ScreenWriter writer_{capabilities_};
+    Output out_;
+    // The rows written since the last present.
+    bool rowChanged_[kScreenRows] = {};
     bool tooSmall_ = false;
     bool noticeShown_ = false;
 
-    // Small changes are written straight to the terminal (presentDirectly),
-    // curses told of them as it needs to be: the cells go into its window and
-    // its copy of the screen to come, the colours are changed through it. It
-    // is not told where the cursor went, so before curses writes again the
-    // cursor goes back where curses left it.
-    bool canWriteDirectly_ = false;
-    const char* cursorAddress_ = nullptr;    // the terminal's cup; null: none
-    CursorPosition cursesCursor_{-1, -1};    // where curses' last refresh left it
-    CursorPosition terminalCursor_{-1, -1};  // where it is now; -1: not known
-    std::uint32_t terminalAttributes_ = 0;   // the attributes and pair in force
-    int terminalPair_ = -1;                  // -1: not known
-
-    terminal::Palette palette_ = terminal::Palette::None;
-    int pairs_ = 0;
-    bool canBlink_ = false;
-
     terminal::KeyBinding bindings_[terminal::kMaxRuntimeBindings];
     int bindingCount_ = 0;
-    Input held_;                     // read past an Esc, handed out next
+    Input held_;  // read past an Esc or a broken character, handed out next
+    terminal::Utf8Keys utf8_;
     std::optional<RawKey> pending_;  // seen by keyAvailable, not yet taken
 };
 

@@ -123,75 +123,60 @@ TEST(TerminalKeys, ModifiedKeyReportsAreDecodedOrDropped) {
             << "CSI " << row.parameters << row.final;
 }
 
-TEST(TerminalColours, PcColoursSwapBlueAndRedForCurses) {
+TEST(TerminalColours, PcColoursSwapBlueAndRedForTheTerminal) {
     const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(terminal::CursesColour(pc), expected[pc]) << pc;
+    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(terminal::TerminalColour(pc), expected[pc]) << pc;
 }
 
-TEST(TerminalColours, SixteenColourTerminalsGiveEveryAttributeItsOwnColours) {
-    const int pairs = 256;
-    ASSERT_EQ(terminal::ChoosePalette(true, 256, pairs), Palette::Sixteen);
-    for (int attribute = 0; attribute < 0x80; ++attribute) {
-        terminal::CellLook look = terminal::LookOf({'x', static_cast<std::uint8_t>(attribute)},
-                                                   Palette::Sixteen, pairs, true);
-        ASSERT_GE(look.pair, 1);
-        ASSERT_LE(look.pair, terminal::PairCount(Palette::Sixteen, pairs));
-        terminal::PairColours colours = terminal::PairColoursOf(Palette::Sixteen, pairs, look.pair);
-        EXPECT_EQ(colours.foreground, terminal::CursesColour(attribute & 0x0F)) << attribute;
-        EXPECT_EQ(colours.background, terminal::CursesColour(attribute >> 4)) << attribute;
-        EXPECT_FALSE(look.bold) << attribute;
-    }
+TEST(TerminalColours, ThePaletteFollowsTheNumberOfColours) {
+    EXPECT_EQ(terminal::ChoosePalette(256), Palette::Sixteen);
+    EXPECT_EQ(terminal::ChoosePalette(16), Palette::Sixteen);
+    EXPECT_EQ(terminal::ChoosePalette(8), Palette::Eight);
+    EXPECT_EQ(terminal::ChoosePalette(2), Palette::None);
+    EXPECT_EQ(terminal::ChoosePalette(-1), Palette::None);
 }
 
-TEST(TerminalColours, EightColourTerminalsShowTheBrightEightAsBold) {
-    for (int pairs : {64, 256}) {
-        for (int attribute = 0; attribute < 0x80; ++attribute) {
-            terminal::CellLook look = terminal::LookOf({'x', static_cast<std::uint8_t>(attribute)},
-                                                       Palette::Eight, pairs, true);
-            ASSERT_GE(look.pair, 1) << attribute;
-            ASSERT_LE(look.pair, terminal::PairCount(Palette::Eight, pairs)) << attribute;
-            EXPECT_EQ(look.bold, (attribute & 0x08) != 0) << attribute;
-            if ((attribute & 0x77) == 0 && pairs == 64) {
-                // No pair left for black on black: a blank in light grey looks
-                // the same, and dark grey comes out as bold grey.
-                EXPECT_EQ(look.glyph, attribute == 0 ? U' ' : U'x') << attribute;
-                EXPECT_EQ(terminal::PairColoursOf(Palette::Eight, pairs, look.pair).foreground, 7);
-                continue;
-            }
-            terminal::PairColours colours =
-                terminal::PairColoursOf(Palette::Eight, pairs, look.pair);
-            EXPECT_EQ(colours.foreground, terminal::CursesColour(attribute & 0x07)) << attribute;
-            EXPECT_EQ(colours.background, terminal::CursesColour(attribute >> 4)) << attribute;
-        }
+// Every attribute in each palette: its colours, its modes, and its glyph.
+TEST(TerminalColours, EveryAttributeLooksAsItsPaletteShowsIt) {
+    for (int attribute = 0; attribute < 0x100; ++attribute) {
+        const ScreenCell cell{'x', static_cast<std::uint8_t>(attribute)};
+        const int foreground = attribute & 0x0F;
+        const int background = (attribute >> 4) & 0x07;
+
+        const terminal::CellLook sixteen = terminal::LookOf(cell, Palette::Sixteen, true);
+        EXPECT_EQ(sixteen.foreground, terminal::TerminalColour(foreground)) << attribute;
+        EXPECT_EQ(sixteen.background, terminal::TerminalColour(background)) << attribute;
+        EXPECT_FALSE(sixteen.bold || sixteen.reverse) << attribute;
+        EXPECT_EQ(sixteen.glyph, U'x') << attribute;
+
+        const terminal::CellLook eight = terminal::LookOf(cell, Palette::Eight, true);
+        EXPECT_EQ(eight.foreground, terminal::TerminalColour(foreground & 7)) << attribute;
+        EXPECT_EQ(eight.background, terminal::TerminalColour(background)) << attribute;
+        EXPECT_EQ(eight.bold, (foreground & 8) != 0) << attribute;
+
+        const terminal::CellLook none = terminal::LookOf(cell, Palette::None, true);
+        EXPECT_EQ(none.foreground, -1) << attribute;
+        EXPECT_EQ(none.background, -1) << attribute;
+        EXPECT_EQ(none.reverse, background != 0) << attribute;
+        EXPECT_EQ(none.bold, (foreground & 8) != 0) << attribute;
+        EXPECT_EQ(none.glyph, (attribute & 0x7F) == 0 ? U' ' : U'x') << "black on black hides";
     }
-    EXPECT_EQ(terminal::ChoosePalette(true, 8, 64), Palette::Eight);
-    EXPECT_EQ(terminal::ChoosePalette(true, 16, 64), Palette::Eight);
 }
 
 TEST(TerminalColours, BlinkIsShownOnlyWhereTheTerminalHasIt) {
     const ScreenCell blinking{'x', 0x8C};
-    EXPECT_TRUE(terminal::LookOf(blinking, Palette::Sixteen, 256, true).blink);
-    EXPECT_FALSE(terminal::LookOf(blinking, Palette::Sixteen, 256, false).blink);
-    EXPECT_FALSE(terminal::LookOf({'x', 0x0C}, Palette::Sixteen, 256, true).blink);
-}
-
-TEST(TerminalColours, TerminalsWithoutColoursShowABackgroundAsReverse) {
-    EXPECT_EQ(terminal::ChoosePalette(false, 0, 0), Palette::None);
-    terminal::CellLook message = terminal::LookOf({'x', 0x70}, Palette::None, 0, true);
-    EXPECT_TRUE(message.reverse);
-    EXPECT_EQ(message.pair, 0);
-    terminal::CellLook bright = terminal::LookOf({'x', 0x0F}, Palette::None, 0, true);
-    EXPECT_TRUE(bright.bold);
-    EXPECT_FALSE(bright.reverse);
+    EXPECT_TRUE(terminal::LookOf(blinking, Palette::Sixteen, true).blink);
+    EXPECT_FALSE(terminal::LookOf(blinking, Palette::Sixteen, false).blink);
+    EXPECT_FALSE(terminal::LookOf({'x', 0x0C}, Palette::Sixteen, true).blink);
 }
 
 TEST(TerminalColours, CodePage437CharactersKeepTheirGlyphs) {
-    EXPECT_EQ(terminal::LookOf({0xCD, 0x07}, Palette::Sixteen, 256, true).glyph, U'═');
-    EXPECT_EQ(terminal::LookOf({0x10, 0x07}, Palette::Sixteen, 256, true).glyph, U'►');
-    EXPECT_EQ(terminal::LookOf({0x00, 0x07}, Palette::Sixteen, 256, true).glyph, U' ');
+    EXPECT_EQ(terminal::LookOf({0xCD, 0x07}, Palette::Sixteen, true).glyph, U'═');
+    EXPECT_EQ(terminal::LookOf({0x10, 0x07}, Palette::Sixteen, true).glyph, U'►');
+    EXPECT_EQ(terminal::LookOf({0x00, 0x07}, Palette::Sixteen, true).glyph, U' ');
 }
 
-TEST(TerminalCursor, ShapesBecomeCursesVisibilities) {
+TEST(TerminalCursor, ShapesBecomeVisibilities) {
     struct Row {
         CursorShape shape;
         bool monochrome;
