@@ -371,6 +371,9 @@ bool RunMenu(MenuState& menu, MenuContext& context, MenuCommand command, int pos
         DrawHighlight(menu, device, true);
     }
 
+    // The highlight shows where the choice stands; a cursor blinking
+    // elsewhere would only mislead. The frame puts the shape back after.
+    device.setCursorHidden();
     for (;;) {
         const std::optional<KeyEvent> key =
             device.readInputKey(state.flags.timedWait, context.timedKeyQuota);

@@ -353,6 +353,129 @@ TEST_P(OnPseudoTerminal, KeysTypedIntoTheTerminalArriveAsKeyEvents) {
     }
 }
 
+// A byte no UTF-8 character starts or goes on with (a Latin-1 terminal's é,
+// a stray continuation, 0xFF, a lead cut short by a letter) is dropped with
+// the chirp; every kind of key typed after it still arrives.
+TEST_P(OnPseudoTerminal, ABadByteIsDroppedWithAChirpAndTheKeysAfterItArrive) {
+    auto screen = open(pty_);
+    ASSERT_NE(screen, nullptr);
+    screen->present();
+    pty_.takeOutput();
+    const std::string_view bad[] = {"\xE9", "\x82", "\xFF", "\xC3", "\xF0\x9F", "\xED\xA0"};
+    for (std::string_view bytes : bad) {
+        const std::string name = ::testing::PrintToString(std::string(bytes));
+        pty_.type(bytes);
+        pty_.type("a");
+        EXPECT_EQ(Describe(screen->readKey()), "key 61 1E") << name << " then a letter";
+        EXPECT_NE(pty_.takeOutput().find('\a'), std::string::npos) << name << " chirps";
+        // Alone: given up on once no byte follows in time.
+        pty_.type(bytes);
+        pty_.waitForInput();
+        EXPECT_FALSE(screen->keyAvailable()) << name;
+        EXPECT_NE(pty_.takeOutput().find('\a'), std::string::npos) << name << " alone chirps";
+        pty_.type("\033[21~\r\x03");
+        EXPECT_EQ(Describe(screen->readKey()), Describe(Key(0x00, scan::kF10))) << name;
+        EXPECT_EQ(Describe(screen->readKey()), Describe(Key(0x0D, 0x1C))) << name;
+        EXPECT_EQ(Describe(screen->readKey()), Describe(kBreak)) << name;
+        pty_.type("\033");
+        EXPECT_EQ(Describe(screen->readKey()), Describe(Key(0x1B, 0x01))) << name;
+    }
+    pty_.type("\xC3\xA9");
+    EXPECT_EQ(Describe(screen->readKey()), "key 82 00") << "a whole character still arrives";
+}
+
+// Characters arrive one byte at a time from curses; a character split
+// across two reads is still one key.
+TEST(TerminalKeys, Utf8BytesGatherIntoOneCharacterOrAreRefused) {
+    using Step = terminal::Utf8Keys::Step;
+    struct Row {
+        std::string_view bytes;
+        Step last;
+        char32_t character;
+    };
+    const Row rows[] = {
+        {"a", Step::Done, U'a'},
+        {"\xC3\xA9", Step::Done, U'é'},
+        {"\xE2\x95\x90", Step::Done, U'═'},
+        {"\xF0\x9F\x98\x80", Step::Done, U'\U0001F600'},
+        {"\x82", Step::Refused, 0},
+        {"\xFF", Step::Refused, 0},
+        {"\xC0", Step::Refused, 0},          // would be an overlong form
+        {"\xC3" "a", Step::RefusedBefore, 0},  // the letter is read again
+        {"\xE0\x80", Step::RefusedBefore, 0}, // overlong
+        {"\xED\xA0", Step::RefusedBefore, 0}, // a surrogate
+        {"\xF4\x90", Step::RefusedBefore, 0}, // past U+10FFFF
+        {"\xE2\x95", Step::More, 0},
+    };
+    for (const Row& row : rows) {
+        terminal::Utf8Keys keys;
+        Step step = Step::More;
+        for (char byte : row.bytes) step = keys.add(static_cast<std::uint8_t>(byte));
+        EXPECT_EQ(step, row.last) << ::testing::PrintToString(std::string(row.bytes));
+        if (step == Step::Done) {
+            EXPECT_EQ(keys.character(), row.character);
+        }
+        // Whatever came before, the next byte starts afresh.
+        keys.reset();
+        EXPECT_EQ(keys.add('z'), Step::Done);
+        EXPECT_EQ(keys.character(), U'z');
+    }
+}
+
+// A terminal that cannot place the cursor could show no form: refused with
+// a word on which terminal will do, and the terminal left as it was.
+TEST(TerminalScreen, RefusesATerminalThatCannotPlaceTheCursor) {
+    PseudoTerminal pty;
+    termios before{};
+    ASSERT_EQ(::tcgetattr(fileno(pty.output()), &before), 0);
+    TerminalScreen::Options options;
+    options.input = pty.input();
+    options.output = pty.output();
+    options.terminalType = "dumb";
+    std::string error;
+    EXPECT_EQ(TerminalScreen::Open(options, error), nullptr);
+    EXPECT_EQ(error,
+              "the terminal type dumb cannot place the cursor; the screen needs one that can, "
+              "such as xterm-256color, linux or vt100");
+    termios after{};
+    ::tcgetattr(fileno(pty.output()), &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST_P(OnPseudoTerminal, NoColorGivesTheRenderingOfATerminalWithoutColours) {
+    ::setenv("NO_COLOR", "1", 1);
+    auto screen = open(pty_);
+    ::unsetenv("NO_COLOR");
+    ASSERT_NE(screen, nullptr);
+    screen->present();
+    pty_.takeOutput();
+    const ScreenCell cells[] = {{'M', 0x70}, {'B', 0x1F}, {'p', 0x07}};
+    screen->writeCells(24 * 80, 3, cells);
+    screen->present();
+    const std::string drawn = pty_.takeOutput();
+    EXPECT_EQ(drawn.find("\033[3"), std::string::npos) << "no foreground colour";
+    EXPECT_EQ(drawn.find("\033[4"), std::string::npos) << "no background colour";
+    EXPECT_EQ(drawn.find("\033[9"), std::string::npos) << "no bright colour";
+    // Reverse for the highlight, bold added for bright white on blue, then
+    // both off for plain grey on black.
+    const std::size_t bold = drawn.find("\033[7mM\033[1mB");
+    ASSERT_NE(bold, std::string::npos) << drawn;
+    const std::size_t plain = drawn.find('p', bold);
+    ASSERT_NE(plain, std::string::npos) << drawn;
+    EXPECT_LT(drawn.find("\033[m", bold), plain) << drawn;
+
+    ::setenv("NO_COLOR", "", 1);  // empty: the convention says colours stay
+    screen.reset();
+    screen = open(pty_);
+    ::unsetenv("NO_COLOR");
+    ASSERT_NE(screen, nullptr);
+    screen->present();
+    pty_.takeOutput();
+    screen->writeCells(24 * 80, 3, cells);
+    screen->present();
+    EXPECT_NE(pty_.takeOutput().find("\033[47m"), std::string::npos);
+}
+
 TEST_P(OnPseudoTerminal, KeyAvailableSeesAKeyWithoutTakingIt) {
     auto screen = open(pty_);
     ASSERT_NE(screen, nullptr);

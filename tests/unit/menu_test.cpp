@@ -97,6 +97,18 @@ TEST(Menu, HighlightShowsArrowsWhileWaitingAndLeavesTheChoiceMarked) {
     EXPECT_EQ(h.console.cell(3, 11).attribute, 0x1E);
 }
 
+TEST(Menu, TheCursorIsHiddenWhileTheMenuWaitsAndBackAfter) {
+    RuntimeHarness h;
+    FiveItems(h);
+    h.console.setCursorShape({6, 7});
+    platform::CursorShape waiting{};
+    testing::LookingKeyboard look([&] { waiting = h.console.cursorShape(); }, {0x0D, 0x1C});
+    h.rawReplyWith(look, "MENU,2");
+    EXPECT_EQ(waiting.first, 0x20) << "hidden while the choice is awaited";
+    EXPECT_EQ(h.console.cursorShape().first, 6) << "the shape is put back after the menu";
+    EXPECT_EQ(h.console.cursorShape().last, 7);
+}
+
 TEST(Menu, MinusOptionLeavesNoMark) {
     RuntimeHarness h;
     FiveItems(h);
