@@ -174,6 +174,7 @@ bool TerminalScreen::start(const char* type, std::string& error) {
     set_escdelay(kEscapeDelayMilliseconds);
     bindingCount_ = terminal::BindTerminalKeys(bindings_);
     writeSetUp(kModifyOtherKeysOn, std::strlen(kModifyOtherKeysOn));
+    keysModified_ = true;
     writer_.setWindowSize(LINES, COLS);
     tooSmall_ = LINES < kScreenRows || COLS < kMaxColumns;
     return true;
@@ -223,7 +224,9 @@ void TerminalScreen::close() {
         if (keys_ != nullptr) delwin(keys_);
         keys_ = nullptr;
         endwin();
-        WriteAll(outputFd_, kModifyOtherKeysOff, std::strlen(kModifyOtherKeysOff));
+        if (keysModified_)
+            WriteAll(outputFd_, kModifyOtherKeysOff, std::strlen(kModifyOtherKeysOff));
+        keysModified_ = false;
         delscreen(screen_);
         screen_ = nullptr;
     }

@@ -102,6 +102,7 @@ class TerminalScreen : public GridConsole, public Keyboard, public Sound {
     int inputFd_ = -1;
 
     _win_st* keys_ = nullptr;  // the window keys are read through; never drawn
+    bool keysModified_ = false;  // modifyOtherKeys asked for, to be put back
 
     terminal::TerminalCapabilities capabilities_;
     terminal::ScreenWriter writer_{capabilities_};
