@@ -204,8 +204,8 @@ void ScreenWriter::drawCell(int row, int column, ScreenCell cell) {
     if (scrolls) put(capabilities_.marginsOn);
     // In the last column the terminal holds the cursor there until the next
     // character; where it stands then differs between terminals.
-    cursor_ = column + 1 < windowColumns_ ? CursorPosition{row, column + 1}
-                                          : CursorPosition{-1, -1};
+    cursor_ =
+        column + 1 < windowColumns_ ? CursorPosition{row, column + 1} : CursorPosition{-1, -1};
 }
 
 void ScreenWriter::moveTo(CursorPosition to) {

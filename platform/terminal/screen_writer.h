@@ -33,14 +33,14 @@ struct TerminalCapabilities {
     char cursorAddress[Sequence::kCapacity] = {};
     // cup is the common "CSI row;column H": formatted here, without tparm.
     bool ansiCursorAddress = false;
-    Sequence clear;           // clear: home and erase the whole window
-    Sequence plain;           // sgr0
-    Sequence hideCursor;      // civis
-    Sequence normalCursor;    // cnorm
-    Sequence visibleCursor;   // cvvis
-    Sequence bell;            // bel
-    Sequence marginsOff;      // rmam
-    Sequence marginsOn;       // smam
+    Sequence clear;          // clear: home and erase the whole window
+    Sequence plain;          // sgr0
+    Sequence hideCursor;     // civis
+    Sequence normalCursor;   // cnorm
+    Sequence visibleCursor;  // cvvis
+    Sequence bell;           // bel
+    Sequence marginsOff;     // rmam
+    Sequence marginsOn;      // smam
     // am without xenl: a character in the last column of the last line
     // scrolls the window.
     bool lastCellScrolls = false;
@@ -94,8 +94,7 @@ class ScreenWriter {
     // is handed to the sink in several pieces, never cut short.
     static constexpr std::size_t kBufferSize = 32 * 1024;
 
-    explicit ScreenWriter(const TerminalCapabilities& capabilities)
-        : capabilities_(capabilities) {}
+    explicit ScreenWriter(const TerminalCapabilities& capabilities) : capabilities_(capabilities) {}
 
     // The terminal's window, so that its last cell is written safely.
     void setWindowSize(int rows, int columns);
@@ -135,8 +134,8 @@ class ScreenWriter {
     CellGrid shown_;
     bool known_ = false;
     int shownColumns_ = 0;
-    int visibility_ = -1;                 // -1: not known
-    CursorPosition cursor_{-1, -1};       // where the terminal's cursor is; -1: not known
+    int visibility_ = -1;            // -1: not known
+    CursorPosition cursor_{-1, -1};  // where the terminal's cursor is; -1: not known
     // The look in force: lookKnown_ false until an sgr0 has been written.
     bool lookKnown_ = false;
     CellLook look_;

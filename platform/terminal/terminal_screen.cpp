@@ -31,6 +31,8 @@ constexpr char kModifyOtherKeysOn[] = "\033[>4;1m";
 constexpr char kModifyOtherKeysOff[] = "\033[>4;0m";
 
 TerminalScreen* g_open = nullptr;
+// The open screen's window the keys are read through; never drawn.
+WINDOW* g_keys = nullptr;
 std::terminate_handler g_previousTerminate = nullptr;
 
 void CloseAtExit() {
@@ -100,8 +102,7 @@ std::unique_ptr<TerminalScreen> TerminalScreen::Open(const Options& options, std
         return nullptr;
     }
     auto screen = std::make_unique<TerminalScreen>(Passkey{}, options);
-    const char* type =
-        options.terminalType != nullptr ? options.terminalType : std::getenv("TERM");
+    const char* type = options.terminalType != nullptr ? options.terminalType : std::getenv("TERM");
     if (!screen->start(type, error)) return nullptr;
     return screen;
 }
@@ -164,13 +165,13 @@ bool TerminalScreen::start(const char* type, std::string& error) {
     nonl();
     // Keys come through a pad: curses refreshes any other window it reads
     // through, and would then draw beside the writer.
-    keys_ = newpad(1, 1);
-    if (keys_ == nullptr) {
+    g_keys = newpad(1, 1);
+    if (g_keys == nullptr) {
         error = "the terminal's keyboard cannot be set up";
         return false;
     }
-    intrflush(keys_, FALSE);
-    keypad(keys_, TRUE);
+    intrflush(g_keys, FALSE);
+    keypad(g_keys, TRUE);
     set_escdelay(kEscapeDelayMilliseconds);
     bindingCount_ = terminal::BindTerminalKeys(bindings_);
     writeSetUp(kModifyOtherKeysOn, std::strlen(kModifyOtherKeysOn));
@@ -218,11 +219,11 @@ void TerminalScreen::close() {
         // may have hidden it without curses knowing.
         char leaving[kSequenceCapacity];
         int length = AppendLeavingSequence(leaving, 0, kSequenceCapacity);
-        length = terminal::AppendWithoutPadding(tigetstr("cnorm"), leaving, length,
-                                                kSequenceCapacity);
+        length =
+            terminal::AppendWithoutPadding(tigetstr("cnorm"), leaving, length, kSequenceCapacity);
         WriteAll(outputFd_, leaving, static_cast<std::size_t>(length));
-        if (keys_ != nullptr) delwin(keys_);
-        keys_ = nullptr;
+        if (g_keys != nullptr) delwin(g_keys);
+        g_keys = nullptr;
         endwin();
         if (keysModified_)
             WriteAll(outputFd_, kModifyOtherKeysOff, std::strlen(kModifyOtherKeysOff));
@@ -303,8 +304,8 @@ TerminalScreen::Input TerminalScreen::readInput(int waitMilliseconds) {
         held_ = {};
         return input;
     }
-    wtimeout(keys_, waitMilliseconds);
-    const int value = wgetch(keys_);
+    wtimeout(g_keys, waitMilliseconds);
+    const int value = wgetch(g_keys);
     if (value == ERR) return {};
     if (value >= KEY_MIN) return {Input::Kind::Code, value};
     return {Input::Kind::Character, value};

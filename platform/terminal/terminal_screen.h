@@ -20,8 +20,7 @@
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal_options.h"
 
-struct screen;   // curses' SCREEN, kept out of this header with its macros
-struct _win_st;  // curses' WINDOW
+struct screen;  // curses' SCREEN, kept out of this header with its macros
 
 namespace wrench::platform {
 
@@ -101,7 +100,6 @@ class TerminalScreen : public GridConsole, public Keyboard, public Sound {
     int outputFd_ = -1;
     int inputFd_ = -1;
 
-    _win_st* keys_ = nullptr;  // the window keys are read through; never drawn
     bool keysModified_ = false;  // modifyOtherKeys asked for, to be put back
 
     terminal::TerminalCapabilities capabilities_;

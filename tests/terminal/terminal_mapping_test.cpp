@@ -400,11 +400,13 @@ TEST(TerminalKeys, Utf8BytesGatherIntoOneCharacterOrAreRefused) {
         {"\xF0\x9F\x98\x80", Step::Done, U'\U0001F600'},
         {"\x82", Step::Refused, 0},
         {"\xFF", Step::Refused, 0},
-        {"\xC0", Step::Refused, 0},          // would be an overlong form
-        {"\xC3" "a", Step::RefusedBefore, 0},  // the letter is read again
-        {"\xE0\x80", Step::RefusedBefore, 0}, // overlong
-        {"\xED\xA0", Step::RefusedBefore, 0}, // a surrogate
-        {"\xF4\x90", Step::RefusedBefore, 0}, // past U+10FFFF
+        {"\xC0", Step::Refused, 0},  // would be an overlong form
+        {"\xC3"
+         "a",
+         Step::RefusedBefore, 0},              // the letter is read again
+        {"\xE0\x80", Step::RefusedBefore, 0},  // overlong
+        {"\xED\xA0", Step::RefusedBefore, 0},  // a surrogate
+        {"\xF4\x90", Step::RefusedBefore, 0},  // past U+10FFFF
         {"\xE2\x95", Step::More, 0},
     };
     for (const Row& row : rows) {
