@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/common/installation_lock.h"
 #include "app/common/record_journal.h"
@@ -24,6 +26,7 @@
 #include "app/tools/find_tool.h"
 #include "app/tools/shop_tool.h"
 #include "platform/backend.h"
+#include "platform/cell_grid.h"
 #include "platform/pdf/spool_pdf.h"
 #include "platform/printer/printer.h"
 #include "platform/screen_dump.h"
@@ -38,7 +41,7 @@ using namespace wrench;
 
 constexpr const char* kUsage =
     "usage: wrench [DIR] [--printer DEST] [--headless --keys FILE [--cells-out FILE]\n"
-    "              [--screen-out FILE] [--screens-out FILE]]\n"
+    "              [--screen-out FILE] [--screens-out FILE] [--frames-out FILE]]\n"
     "       wrench init DIR [--demo]\n"
     "       wrench print FILE.prn [-o FILE.pdf]\n"
     "       wrench check DIR\n"
@@ -63,7 +66,8 @@ constexpr const char* kUsage =
     "                   sets it too.\n"
     "  --headless       run without a terminal, keys from --keys FILE (keys-file\n"
     "                   syntax); --cells-out and --screen-out dump the screen at\n"
-    "                   the end, --screens-out every screen a key was read at.\n"
+    "                   the end, --screens-out every screen a key was read at;\n"
+    "                   --frames-out the cells and cursor at each key read (binary).\n"
     "  --help           this text\n"
     "  --version        the version of wrench, as \"wrench VERSION\"\n"
     "\n"
@@ -77,7 +81,7 @@ constexpr const char* kUsage =
 struct Options {
     std::string directory = ".";
     std::string printer;
-    std::string keys, cellsOut, screenOut, screensOut;
+    std::string keys, cellsOut, screenOut, screensOut, framesOut;
     bool headless = false;
     bool init = false;
     bool demo = false;
@@ -132,6 +136,8 @@ Options ParseOptions(int argc, char** argv) {
             value(options.screenOut);
         } else if (arg == "--screens-out" && !options.init) {
             value(options.screensOut);
+        } else if (arg == "--frames-out" && !options.init) {
+            value(options.framesOut);
         } else if (!arg.empty() && arg[0] == '-') {
             UsageError("unknown option " + arg);
         } else if (!directoryGiven) {
@@ -147,8 +153,10 @@ Options ParseOptions(int argc, char** argv) {
     // Paths are taken from where wrench was started, before it moves to DIR.
     if (!options.headless && !options.screensOut.empty())
         UsageError("--screens-out goes with --headless");
-    for (std::string* path :
-         {&options.keys, &options.cellsOut, &options.screenOut, &options.screensOut})
+    if (!options.headless && !options.framesOut.empty())
+        UsageError("--frames-out goes with --headless");
+    for (std::string* path : {&options.keys, &options.cellsOut, &options.screenOut,
+                              &options.screensOut, &options.framesOut})
         *path = Absolute(*path);
     if (!options.printerGiven) {
         const char* fromEnvironment = std::getenv("WRENCH_PRINTER");
@@ -177,37 +185,66 @@ std::string ReadKeys(const std::string& path) {
     return text;
 }
 
-// The screens a headless run showed: each time a key is read, the screen
-// as it stands then, when it differs from the one written before, followed
-// by a line holding only a form feed.
-class ScreenHistory {
+// What a headless run showed, one record each time a key is read, when it
+// differs from the record written before. A write that fails ends the run
+// with exit 2: a history with a hole in it would tell of screens never shown.
+class KeyReadHistory {
   public:
     bool open(const std::string& path) {
-        file_ = std::fopen(path.c_str(), "w");
+        path_ = path;
+        file_ = std::fopen(path.c_str(), "wb");
         return file_ != nullptr;
     }
-    void record(const platform::Console& console) {
-        if (file_ == nullptr) return;
-        std::string screen = platform::ScreenText(console);
-        if (screen == last_) return;
-        std::fputs(screen.c_str(), file_);
-        std::fputs("\f\n", file_);
-        std::fflush(file_);
-        last_ = std::move(screen);
+    bool isOpen() const { return file_ != nullptr; }
+    void append(std::string record) {
+        if (file_ == nullptr || record == last_) return;
+        if (std::fwrite(record.data(), 1, record.size(), file_) != record.size() ||
+            std::fflush(file_) != 0)
+            Fail("cannot write " + path_ + ": " + std::strerror(errno));
+        last_ = std::move(record);
     }
-    ~ScreenHistory() {
+    ~KeyReadHistory() {
         if (file_ != nullptr) std::fclose(file_);
     }
 
   private:
     std::FILE* file_ = nullptr;
+    std::string path_;
     std::string last_;
 };
+
+// --screens-out: the screen dump's text, then a line holding only a form feed.
+std::string ScreenRecord(const platform::Console& console) {
+    return platform::ScreenText(console) + "\f\n";
+}
+
+// --frames-out: 'F', the columns, the cursor's row and column, the first
+// and last line of its shape, two zero bytes, then the cells as --cells-out
+// has them.
+std::string FrameRecord(const platform::Console& console) {
+    constexpr std::size_t kHeader = 8;
+    const int columns = console.columns();
+    const int count = columns * platform::kScreenRows;
+    const platform::CursorPosition cursor = console.cursorPosition();
+    const platform::CursorShape shape = console.cursorShape();
+    std::string record(kHeader + static_cast<std::size_t>(count) * 2, '\0');
+    record[0] = 'F';
+    record[1] = static_cast<char>(columns);
+    record[2] = static_cast<char>(cursor.row);
+    record[3] = static_cast<char>(cursor.column);
+    record[4] = static_cast<char>(shape.first);
+    record[5] = static_cast<char>(shape.last);
+    platform::ScreenCell cells[platform::kMaxCells];
+    console.copyScreenOut(cells);
+    platform::PackCells(cells, count, reinterpret_cast<std::uint8_t*>(record.data() + kHeader));
+    return record;
+}
 
 struct Run {
     Options options;
     std::unique_ptr<platform::Backend> backend;
-    ScreenHistory screens;
+    KeyReadHistory screens;
+    KeyReadHistory frames;
 };
 
 Run* g_run = nullptr;
@@ -231,7 +268,10 @@ void OnKeysUsedUp(void*) {
 }
 
 void OnKeyRead(void*) {
-    if (g_run != nullptr) g_run->screens.record(g_run->backend->console());
+    if (g_run == nullptr) return;
+    const platform::Console& console = g_run->backend->console();
+    if (g_run->screens.isOpen()) g_run->screens.append(ScreenRecord(console));
+    if (g_run->frames.isOpen()) g_run->frames.append(FrameRecord(console));
 }
 
 // The shop tools: "wrench NAME ARGS...", each with its own --help.
@@ -292,6 +332,8 @@ int main(int argc, char** argv) {
     if (options.headless) keysText = ReadKeys(options.keys);
     if (!options.screensOut.empty() && !run.screens.open(options.screensOut))
         Fail("cannot write " + options.screensOut + ": " + std::strerror(errno));
+    if (!options.framesOut.empty() && !run.frames.open(options.framesOut))
+        Fail("cannot write " + options.framesOut + ": " + std::strerror(errno));
     if (::chdir(options.directory.c_str()) != 0)
         Fail("cannot work in " + options.directory + ": " + std::strerror(errno));
     // Saves a crash cut short are undone before anything is read.
@@ -308,7 +350,7 @@ int main(int argc, char** argv) {
         if (run.backend == nullptr) Fail(options.keys + ": " + error);
         run.backend->onKeysUsedUp(OnKeysUsedUp, nullptr);
         // The screens are gathered only when they are asked for.
-        if (!options.screensOut.empty()) run.backend->onKeyRead(OnKeyRead, nullptr);
+        if (run.screens.isOpen() || run.frames.isOpen()) run.backend->onKeyRead(OnKeyRead, nullptr);
     } else {
         run.backend = platform::Backend::Terminal({}, error);
         if (run.backend == nullptr) Fail(error + "; use --headless --keys FILE");

@@ -10,8 +10,12 @@
 #include "platform/terminal/terminal_restore.h"
 #include "platform/utf8.h"
 
-// term.h would bring the capability macros; only these two are needed.
+// term.h would bring its capability macros (bell, clear, lines, ...), which
+// rewrite any name they match; only these are needed of it.
+struct term;
 extern "C" int setupterm(const char* type, int fd, int* result);
+extern "C" term* set_curterm(term* terminal);
+extern "C" int del_curterm(term* terminal);
 
 namespace wrench::platform::terminal {
 
@@ -96,16 +100,20 @@ void LoadCapabilities(TerminalCapabilities& out, bool noColour) {
 bool LoadTerminalType(const char* type, bool noColour, TerminalCapabilities& out,
                       std::string& error) {
     // The size and the output of the description are never used: /dev/null
-    // keeps setupterm away from whatever terminal the caller has.
+    // keeps setupterm away from whatever terminal the caller has. The
+    // description is freed once read, and the one in force before put back.
+    term* previous = set_curterm(nullptr);
     const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     int result = 0;
     const int status = setupterm(type, fd, &result);
     if (fd >= 0) ::close(fd);
+    if (status == 0) LoadCapabilities(out, noColour);
+    term* loaded = set_curterm(previous);
+    if (loaded != nullptr) del_curterm(loaded);
     if (status != 0) {
         error = std::string("unknown terminal type ") + type;
         return false;
     }
-    LoadCapabilities(out, noColour);
     return true;
 }
 
@@ -129,6 +137,7 @@ bool ScreenWriter::draw(const Frame& frame, ByteSink& sink) {
     const int columns = grid.columns();
     const bool whole = !known_ || columns != shownColumns_;
     if (whole) {
+        putRecovery();
         resetLook();
         put(capabilities_.clear);
         cursor_ = {0, 0};
@@ -158,6 +167,7 @@ bool ScreenWriter::drawNotice(const char* const* lines, int count, ByteSink& sin
     sink_ = &sink;
     failed_ = false;
     length_ = 0;
+    putRecovery();
     resetLook();
     put(capabilities_.clear);
     cursor_ = {0, 0};
@@ -184,6 +194,20 @@ bool ScreenWriter::ringBell(ByteSink& sink) {
     else
         put(capabilities_.bell);
     return flush(sink);
+}
+
+// After a write that failed part way, the terminal may be inside an escape
+// sequence, which CAN ends, or inside a character, which the next byte that
+// starts one ends (some terminals wait for one outside ASCII): a no-break
+// space in the top left corner, cleared at once after.
+void ScreenWriter::putRecovery() {
+    if (!cutShort_) return;
+    put("\x18", 1);
+    cursor_ = {-1, -1};
+    moveTo({0, 0});
+    put("\xC2\xA0", 2);
+    cursor_ = {-1, -1};
+    cutShort_ = false;
 }
 
 bool ScreenWriter::isWindowsLastCell(int row, int column) const {
@@ -233,10 +257,11 @@ void ScreenWriter::setVisibility(int visibility) {
     if (visibility == visibility_) return;
     if (visibility == 0)
         put(capabilities_.hideCursor);
-    else if (visibility == 2 && !capabilities_.visibleCursor.empty())
-        put(capabilities_.visibleCursor);
     else
         put(capabilities_.normalCursor);
+    // cvvis only changes how a shown cursor looks (on tmux it is not even
+    // told to show): the normal one comes first.
+    if (visibility == 2) put(capabilities_.visibleCursor);
     visibility_ = visibility;
 }
 
@@ -279,7 +304,7 @@ bool ScreenWriter::flush(ByteSink& sink) {
     if (length_ == 0) return true;
     const bool written = sink.write(buffer_, length_);
     length_ = 0;
-    if (!written) failed_ = true;
+    if (!written) failed_ = cutShort_ = true;
     return written;
 }
 

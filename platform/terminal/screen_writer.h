@@ -125,6 +125,7 @@ class ScreenWriter {
     void setVisibility(int visibility);
     void setLook(const CellLook& look);
     void resetLook();
+    void putRecovery();
     void put(const char* bytes, std::size_t count);
     void put(const Sequence& sequence) { put(sequence.bytes, sequence.length); }
     bool isWindowsLastCell(int row, int column) const;
@@ -144,7 +145,8 @@ class ScreenWriter {
 
     char buffer_[kBufferSize];
     std::size_t length_ = 0;
-    bool failed_ = false;  // a piece of this frame could not be written
+    bool failed_ = false;    // a piece of this frame could not be written
+    bool cutShort_ = false;  // a write failed; the next frame starts clean
     ByteSink* sink_ = nullptr;
 };
 
