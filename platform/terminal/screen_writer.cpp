@@ -197,16 +197,11 @@ bool ScreenWriter::ringBell(ByteSink& sink) {
 }
 
 // After a write that failed part way, the terminal may be inside an escape
-// sequence, which CAN ends, or inside a character, which the next byte that
-// starts one ends (some terminals wait for one outside ASCII): a no-break
-// space in the top left corner, cleared at once after.
+// sequence: CAN ends it. A character cut short is ended by the next byte,
+// and the clear that follows wipes whatever it showed.
 void ScreenWriter::putRecovery() {
     if (!cutShort_) return;
     put("\x18", 1);
-    cursor_ = {-1, -1};
-    moveTo({0, 0});
-    put("\xC2\xA0", 2);
-    cursor_ = {-1, -1};
     cutShort_ = false;
 }
 

@@ -98,7 +98,43 @@ VtermOracle::VtermOracle(int rows, int columns) : terminal_(vterm_new(rows, colu
 
 VtermOracle::~VtermOracle() = default;
 
+// A character cut short by a byte that cannot go on with it is shown as
+// U+FFFD at once, as terminals do; vterm 0.1.4 would keep its bytes and put
+// them in front of the next text, even after a clear of the screen.
 void VtermOracle::feed(const char* bytes, std::size_t count) {
+    using Step = platform::terminal::Utf8Keys::Step;
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::size_t plain = 0;  // where the bytes not yet scanned start
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        if (partialLength_ == 0 && byte < 0x80) continue;
+        scan(bytes + plain, i - plain);
+        plain = i + 1;
+        switch (utf8_.add(byte)) {
+            case Step::More:
+                partial_[partialLength_++] = static_cast<char>(byte);
+                break;
+            case Step::Done:
+                partial_[partialLength_++] = static_cast<char>(byte);
+                scan(partial_, partialLength_);
+                partialLength_ = 0;
+                break;
+            case Step::Refused:
+                scan(kReplacement, 3);
+                partialLength_ = 0;
+                break;
+            case Step::RefusedBefore:
+                scan(kReplacement, 3);
+                partialLength_ = 0;
+                plain = i;  // the byte starts afresh
+                --i;
+                break;
+        }
+    }
+    scan(bytes + plain, count - plain);
+}
+
+void VtermOracle::scan(const char* bytes, std::size_t count) {
     std::size_t text = 0;  // where the bytes not yet handed on start
     for (std::size_t i = 0; i < count; ++i) {
         if (scan_ == Scan::Text && bytes[i] != '\033') continue;

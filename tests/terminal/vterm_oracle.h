@@ -12,6 +12,7 @@
 #include "platform/cell_grid.h"
 #include "platform/console.h"
 #include "platform/terminal/screen_writer.h"
+#include "platform/terminal/terminal_keys.h"
 
 struct VTerm;
 
@@ -49,6 +50,7 @@ class VtermOracle {
     // where terminals set every one: such a sequence is handed on one mode
     // at a time. The bytes of a sequence may come in more than one feed.
     enum class Scan : std::uint8_t { Text, Escape, Csi, PrivateModes };
+    void scan(const char* bytes, std::size_t count);
     void take(char byte);
     void write(const char* bytes, std::size_t count);
 
@@ -61,6 +63,10 @@ class VtermOracle {
     int scrolled_ = 0;
     Scan scan_ = Scan::Text;
     std::string held_;  // the start of what may be a private-mode sequence
+    // The bytes of a character not yet whole.
+    platform::terminal::Utf8Keys utf8_;
+    char partial_[4] = {};
+    std::size_t partialLength_ = 0;
 
     friend struct OracleCallbacks;
 };
