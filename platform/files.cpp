@@ -16,7 +16,7 @@ namespace {
 
 // What an open of something other than a regular file fails with: an
 // ordinary failure, like a name that is not there.
-constexpr int kNotARegularFile = EINVAL;
+constexpr int kNoRegularFileForTheRuntime = EINVAL;
 
 // Names longer than this are opened only as given.
 constexpr std::size_t kLongestLookedUpName = 255;
@@ -28,13 +28,13 @@ long OpenRegularFile(const char* name, int flags) {
     if (fd < 0) {
         // Only a FIFO without a reader or a device with nothing behind it
         // answers ENXIO here; it must not pass for a drive that is not ready.
-        if (errno == ENXIO) errno = kNotARegularFile;
+        if (errno == ENXIO) errno = kNoRegularFileForTheRuntime;
         return -1;
     }
     struct stat status {};
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     if (!regular) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : kNotARegularFile;
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : kNoRegularFileForTheRuntime;
         ::close(fd);
         errno = error;
         return -1;
@@ -209,6 +209,65 @@ FileResult Files::flushAll() {
         ::sync();
         return 0L;
     });
+}
+
+namespace {
+
+// 0 when a file of this kind may be opened, else the reason it is not.
+int RefusalOfKind(mode_t mode, HostKinds kinds) {
+    if (S_ISREG(mode)) return 0;
+    if (S_ISDIR(mode)) return EISDIR;
+    if (S_ISCHR(mode) && kinds == HostKinds::RegularFileOrCharacterDevice) return 0;
+    return kNotARegularFile;
+}
+
+// What stands at path, looked at before the open so that a FIFO or a device
+// is never opened at all; 0 when the open may go ahead (a missing file too,
+// when it is to be made).
+int RefusalBeforeOpen(const char* path, int flags, HostLinks links, HostKinds kinds) {
+    struct stat about {};
+    const bool looked =
+        (links == HostLinks::Refuse ? ::lstat(path, &about) : ::stat(path, &about)) == 0;
+    if (!looked) return errno == ENOENT && (flags & O_CREAT) != 0 ? 0 : errno;
+    if (links == HostLinks::Refuse && S_ISLNK(about.st_mode)) return kASymbolicLink;
+    return RefusalOfKind(about.st_mode, kinds);
+}
+
+}  // namespace
+
+HostFile OpenHostFile(const char* path, int flags, HostLinks links, HostKinds kinds,
+                      unsigned mode) {
+    if (const int refusal = RefusalBeforeOpen(path, flags, links, kinds); refusal != 0)
+        return {-1, refusal};
+    // What was looked at may have changed since: the open neither waits nor
+    // follows a link it must not, and the file opened is looked at again.
+    const int noLinks = links == HostLinks::Refuse ? O_NOFOLLOW : 0;
+    int fd = -1;
+    do {
+        fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noLinks, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ELOOP && noLinks != 0) return {-1, kASymbolicLink};
+        // A FIFO without a reader answers a write open so.
+        if (errno == ENXIO && kinds == HostKinds::RegularFile) return {-1, kNotARegularFile};
+        return {-1, errno};
+    }
+    struct stat status {};
+    int refusal = ::fstat(fd, &status) != 0 ? errno : RefusalOfKind(status.st_mode, kinds);
+    if (refusal == 0 && (flags & O_NONBLOCK) == 0 &&
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        refusal = errno;
+    if (refusal != 0) {
+        ::close(fd);
+        return {-1, refusal};
+    }
+    return {fd, 0};
+}
+
+const char* HostFileReason(int error) {
+    if (error == kNotARegularFile) return "not a regular file";
+    if (error == kASymbolicLink) return "a symbolic link";
+    return std::strerror(error);
 }
 
 int ReadHostFile(const char* path, std::string& out) {

@@ -76,6 +76,32 @@ class Files {
 enum class ErrnoClass { NoFreeHandle, Ordinary, CriticalDriveNotReady, CriticalOther };
 ErrnoClass ClassifyErrno(int error);
 
+// Opening a file of the host by path without ever waiting on it. A FIFO, a
+// device or a socket at the name is never opened (a FIFO would hold the open
+// until someone came to its other end, a device might never end a read), a
+// symbolic link is refused when links say so, and what is opened is checked
+// again once open. The open is non-blocking; the descriptor is not.
+enum class HostLinks : std::uint8_t {
+    Follow,
+    Refuse,  // a symbolic link at the name's last part is not followed
+};
+enum class HostKinds : std::uint8_t {
+    RegularFile,
+    RegularFileOrCharacterDevice,  // a terminal or a printer port the user named
+};
+// The reasons OpenHostFile gives besides an errno (EISDIR for a folder).
+inline constexpr int kNotARegularFile = 0x10001;
+inline constexpr int kASymbolicLink = 0x10002;
+struct HostFile {
+    int fd = -1;
+    int error = 0;  // an errno, kNotARegularFile or kASymbolicLink when fd < 0
+};
+// flags as for open(2) (O_CLOEXEC and O_NOCTTY are added; mode is for O_CREAT).
+HostFile OpenHostFile(const char* path, int flags, HostLinks links,
+                      HostKinds kinds = HostKinds::RegularFile, unsigned mode = 0644);
+// The reason for a message: the system's text, or one of the two above.
+const char* HostFileReason(int error);
+
 // Whole files of the host for the tools, which read an input or write an
 // output at once, outside the runtime. Each returns 0, or the errno that says
 // why not; a directory is refused (EISDIR), never read as an empty file.

@@ -1,11 +1,14 @@
 #include "app/common/company.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/common/session.h"
+#include "platform/files.h"
 
 namespace wrench::app {
 
@@ -31,18 +34,28 @@ std::size_t ReadAsText(std::FILE* file, char* buffer, std::size_t capacity) {
 
 }  // namespace
 
-bool ReadCompanyFile(const char* path, CompanyInfo& company) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
+bool ReadCompanyFile(const char* path, CompanyInfo& company, int* reason) {
+    const auto failed = [reason](int error) {
+        if (reason != nullptr) *reason = error;
+        return false;
+    };
+    // The installation's own file, never one a link leads to elsewhere.
+    const platform::HostFile opened =
+        platform::OpenHostFile(path, O_RDONLY, platform::HostLinks::Refuse);
+    if (opened.fd < 0) return failed(opened.error);
+    std::FILE* file = ::fdopen(opened.fd, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(opened.fd);
+        return failed(error);
+    }
     // Six reads take at most the sum of the widths.
     char text[kCompanyFileSize];
     const std::size_t size = ReadAsText(file, text, sizeof text);
     const int readError = std::ferror(file) != 0 ? errno : 0;
     std::fclose(file);  // only read: its close loses nothing
-    if (readError != 0) {
-        errno = readError;
-        return false;  // a value cut short is no value: the form opens blank
-    }
+    // A value cut short is no value: the form opens blank.
+    if (readError != 0) return failed(readError);
 
     std::size_t at = 0;
     for (int i = 0; i < kCompanyFieldCount && at < size; ++i) {
@@ -59,15 +72,15 @@ bool ReadCompanyFile(const char* path, CompanyInfo& company) {
 
 void RunCompanyStep(Session& session) {
     CompanyInfo& company = session.company();
-    const bool read = ReadCompanyFile(kCompanyFile, company);
-    const int reason = errno;
+    int reason = 0;
+    const bool read = ReadCompanyFile(kCompanyFile, company, &reason);
 
     session.send("USE,VEL10.AID");
     session.send("first,CONAME");
     for (int i = 0; i < kCompanyFieldCount; ++i)
         session.display(kCompanyFields[i].variable, company.fields[i].view());
     if (!read)
-        session.showProblem((std::string(kCompanyFile) + ": " + std::strerror(reason) +
+        session.showProblem((std::string(kCompanyFile) + ": " + platform::HostFileReason(reason) +
                              "; type the company details for this run")
                                 .c_str());
     session.send("EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,BAT=P,RET=N");

@@ -34,8 +34,11 @@ inline constexpr const char* kCompanyFile = "co_info.dat";
 inline constexpr int kCompanyFileSize = 132;
 
 // Reads co_info.dat into company, field by field as a text stream reads
-// it; false when the file cannot be opened (the fields stay as they were).
-bool ReadCompanyFile(const char* path, CompanyInfo& company);
+// it; false when the file cannot be opened or read (the fields stay as they
+// were), with the reason for platform::HostFileReason in reason. Only a
+// regular file is read, never through a symbolic link, and the open never
+// waits (a FIFO, a device).
+bool ReadCompanyFile(const char* path, CompanyInfo& company, int* reason = nullptr);
 
 // The company-information step: the file's values shown in the company
 // form, the values it hands back kept for the run. A file that cannot be

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,15 +13,38 @@ namespace wrench::app {
 
 namespace {
 
-// -1 (errno set) when the path does not fit.
+// What an open of a lock file that is no regular file, folder or link
+// fails with, as the platform's file services have it.
+constexpr int kNotARegularFile = EINVAL;
+
+// The lock file's path; false (errno set) when it does not fit.
+bool LockPath(const char* directory, char (&path)[4096]) {
+    const int n = std::snprintf(path, sizeof path, "%s/%s", directory, kLockFile);
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof path) return true;
+    errno = ENAMETOOLONG;
+    return false;
+}
+
+// Opens the lock file without waiting (a FIFO at its name would hold the
+// open until a writer came), without following a link and without making a
+// terminal the program's own; only a regular file is kept. -1 with errno
+// set as InstallationLock::take says.
 int OpenLockFile(const char* directory, int flags) {
     char path[4096];
-    const int n = std::snprintf(path, sizeof path, "%s/%s", directory, kLockFile);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) {
-        errno = ENAMETOOLONG;
+    if (!LockPath(directory, path)) return -1;
+    const int fd = ::open(path, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        // A device with nothing behind it answers so; it is no lock file.
+        if (errno == ENXIO || errno == ENODEV) errno = kNotARegularFile;
         return -1;
     }
-    return ::open(path, flags | O_CLOEXEC | O_NOFOLLOW, 0644);
+    struct stat status {};
+    const bool looked = ::fstat(fd, &status) == 0;
+    if (looked && S_ISREG(status.st_mode)) return fd;
+    const int cause = !looked ? errno : S_ISDIR(status.st_mode) ? EISDIR : kNotARegularFile;
+    ::close(fd);
+    errno = cause;
+    return -1;
 }
 
 // flock, not fcntl: its lock belongs to the open file, so no other close in
@@ -61,6 +85,29 @@ void InstallationLock::release() {
     fd_ = -1;
 }
 
+const char* KindOfNonRegularFile(unsigned mode) {
+    static constexpr struct {
+        unsigned type;
+        const char* name;
+    } kKinds[] = {
+        {S_IFLNK, "a symbolic link"}, {S_IFIFO, "a FIFO"},   {S_IFDIR, "a folder"},
+        {S_IFCHR, "a device"},        {S_IFBLK, "a device"}, {S_IFSOCK, "a socket"},
+    };
+    for (const auto& kind : kKinds)
+        if ((mode & S_IFMT) == kind.type) return kind.name;
+    return "not a regular file";
+}
+
+std::string LockFileProblem(const char* directory, int error) {
+    char path[4096];
+    if (!LockPath(directory, path)) return std::string(kLockFile) + ": " + std::strerror(error);
+    struct stat status {};
+    if (::lstat(path, &status) == 0 && !S_ISREG(status.st_mode))
+        return std::string(path) + " is " + KindOfNonRegularFile(status.st_mode) +
+               ", not a regular file (remove it: wrench makes it again)";
+    return std::string(path) + ": " + std::strerror(error);
+}
+
 InstallationLock::Outcome InstallationLock::take(const char* directory) {
     release();
     const int fd = OpenLockFile(directory, O_RDONLY | O_CREAT);
@@ -88,34 +135,44 @@ InstallationUse InstallationInUse(const char* directory) {
     return use;
 }
 
-bool RecoverInstallation(const char* directory, RecoveryReport& report) {
+InstallationLock::Outcome HoldInstallation(const char* directory, InstallationLock& lock,
+                                           RecoveryReport& report) {
     report = {};
-    InstallationLock lock;
-    switch (lock.take(directory)) {
-        case InstallationLock::Outcome::InUse:
-            report.inUse = true;
-            return true;
-        case InstallationLock::Outcome::Failed: {
-            const int cause = errno;
-            // A directory this user may not write holds no journal to roll back.
-            if (!AnyJournal(directory)) {
-                if (!IsReadOnlyFolder(cause))
-                    std::snprintf(report.text, sizeof report.text,
-                                  "%s: %s; no save was cut short, going on", kLockFile,
-                                  std::strerror(cause));
-                return true;
-            }
-            std::snprintf(report.text, sizeof report.text, "%s cannot be locked: %s", kLockFile,
-                          std::strerror(cause));
-            return false;
-        }
-        case InstallationLock::Outcome::Taken:
-            break;
+    const InstallationLock::Outcome outcome = lock.take(directory);
+    if (outcome == InstallationLock::Outcome::InUse) report.inUse = true;
+    if (outcome == InstallationLock::Outcome::Failed) {
+        report.lockError = errno;
+        report.lock = LockFileProblem(directory, report.lockError);
     }
+    if (outcome != InstallationLock::Outcome::Taken) return outcome;
     JournalReport journals;
     const bool recovered = RollBackJournals(directory, journals);
     static_cast<JournalReport&>(report) = journals;
-    return recovered;
+    if (recovered) return outcome;
+    lock.release();
+    return InstallationLock::Outcome::Failed;
+}
+
+bool RecoverInstallation(const char* directory, RecoveryReport& report) {
+    InstallationLock lock;
+    switch (HoldInstallation(directory, lock, report)) {
+        case InstallationLock::Outcome::InUse:
+        case InstallationLock::Outcome::Taken:
+            return true;
+        case InstallationLock::Outcome::Failed:
+            break;
+    }
+    if (report.lockError == 0) return false;  // a journal that could not be applied
+    // A directory this user may not write holds no journal to roll back.
+    if (!AnyJournal(directory)) {
+        if (IsReadOnlyFolder(report.lockError))
+            report.lock.clear();
+        else
+            report.lock += "; no save was cut short, going on";
+        return true;
+    }
+    report.lock += "; a save cut short cannot be undone without it";
+    return false;
 }
 
 }  // namespace wrench::app

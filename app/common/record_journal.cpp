@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "app/common/record_journal_seam.h"
 #include "platform/descriptor.h"
+#include "platform/files.h"
 
 namespace wrench::app {
 
@@ -180,10 +182,15 @@ bool Restore(int fd, const Journal& journal) {
 
 RollBack RollBackWith(const char* path, const Paths& paths, int& error) {
     error = 0;
-    Descriptor journalFile(::open(paths.journal, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (journalFile.get() < 0 && errno == ENOENT) return RollBack::Nothing;
-    if (journalFile.get() < 0) {
-        error = errno;
+    // What stands at the journal's name is read only when it is a regular
+    // file: a link is not followed, and a FIFO or a device, which could hold
+    // the open or the read for ever, is not waited on.
+    const platform::HostFile opened =
+        platform::OpenHostFile(paths.journal, O_RDONLY, platform::HostLinks::Refuse);
+    Descriptor journalFile(opened.fd);
+    if (opened.fd < 0 && opened.error == ENOENT) return RollBack::Nothing;
+    if (opened.fd < 0) {
+        error = opened.error;
         return RollBack::Failed;
     }
     // One byte more than the longest journal tells a longer file from it.
@@ -218,12 +225,17 @@ RollBack RollBackWith(const char* path, const Paths& paths, int& error) {
 }
 
 // Writes the journal of a save and makes it last, directory entry and all.
-bool WriteJournal(const Paths& paths, const Journal& journal) {
+// made says whether this save made the journal's file, which is then its
+// own to remove.
+bool WriteJournal(const Paths& paths, const Journal& journal, bool& made) {
     char bytes[kLongestJournal];
     const std::size_t size = Encode(journal, bytes);
     Boundary(JournalBoundary::CreateJournal, -1);
-    Descriptor fd(::open(paths.journal, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    // Made afresh: whatever stands at the name (a link too) is not touched.
+    Descriptor fd(
+        ::open(paths.journal, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (fd.get() < 0) return false;
+    made = true;
     Boundary(JournalBoundary::WriteJournal, fd.get(), bytes, size, 0);
     const ssize_t written = WriteAt(fd.get(), bytes, size, 0);
     if (written != static_cast<ssize_t>(size)) {
@@ -253,6 +265,12 @@ RecordWriteResult WritePlain(int fd, const char* bytes, std::size_t size, off_t 
     return {};
 }
 
+// Where a new record may go: nothing but NULs (a gap the file system
+// filled) and blanks stand there.
+bool HoldsNoRecord(const char* bytes, std::size_t size) {
+    return std::all_of(bytes, bytes + size, [](char c) { return c == '\0' || c == ' '; });
+}
+
 // A failed write or flush: the old record goes back now.
 RecordWriteResult Undo(RecordWriteResult result, const char* path, const Paths& paths) {
     int error = 0;
@@ -268,7 +286,7 @@ void SetJournalStepHook(JournalStepHook hook, void* context) {
 }
 
 RecordWriteResult WriteRecordUnderJournal(int fd, const char* path, const char* bytes,
-                                          std::size_t size, off_t offset) {
+                                          std::size_t size, off_t offset, RecordPlace place) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return Failed(RecordWriteFault::Write, errno);
     if (!S_ISREG(status.st_mode)) return WritePlain(fd, bytes, size, offset);
@@ -277,8 +295,11 @@ RecordWriteResult WriteRecordUnderJournal(int fd, const char* path, const char* 
         return Failed(RecordWriteFault::Journal, size > kLongestJournalledRecord ? EINVAL : errno);
     // A journal left by a save that failed and could not be undone goes first.
     int error = 0;
-    if (RollBackWith(path, paths, error) == RollBack::Failed)
-        return Failed(RecordWriteFault::Journal, error);
+    const RollBack leftOver = RollBackWith(path, paths, error);
+    if (leftOver == RollBack::Failed) return Failed(RecordWriteFault::Journal, error);
+    // The roll-back may have given the file its old length back.
+    if (leftOver == RollBack::Undone && ::fstat(fd, &status) != 0)
+        return Failed(RecordWriteFault::Journal, errno);
 
     char old[kLongestJournalledRecord];
     const off_t within = status.st_size > offset ? status.st_size - offset : 0;
@@ -286,12 +307,15 @@ RecordWriteResult WriteRecordUnderJournal(int fd, const char* path, const char* 
         within < static_cast<off_t>(size) ? static_cast<std::size_t>(within) : size;
     if (ReadAt(fd, old, wanted, offset) != static_cast<ssize_t>(wanted))
         return Failed(RecordWriteFault::Journal, errno != 0 ? errno : EIO);
+    if (place == RecordPlace::Blank && !HoldsNoRecord(old, wanted))
+        return Failed(RecordWriteFault::Occupied, 0);
     const Journal journal{
         static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(status.st_size),
         static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(wanted), old};
-    if (!WriteJournal(paths, journal)) {
+    bool made = false;
+    if (!WriteJournal(paths, journal, made)) {
         const int cause = errno;
-        ::unlink(paths.journal);
+        if (made) ::unlink(paths.journal);
         return Failed(RecordWriteFault::Journal, cause);
     }
 
@@ -308,8 +332,13 @@ RecordWriteResult WriteRecordUnderJournal(int fd, const char* path, const char* 
     Boundary(JournalBoundary::RemoveJournal, -1);
     if (::unlink(paths.journal) != 0)
         return Undo(Failed(RecordWriteFault::Journal, errno), path, paths);
-    if (!SyncDirectory(paths.directory)) return Failed(RecordWriteFault::Sync, errno);
+    // The record holds now; only the removal's reaching the disk is in doubt.
+    if (!SyncDirectory(paths.directory)) return Failed(RecordWriteFault::Unconfirmed, errno);
     return {};
+}
+
+const char* RecordWriteReason(int error) {
+    return platform::HostFileReason(error);
 }
 
 RollBack RollBackJournal(const char* path, int& error) {
@@ -346,7 +375,7 @@ bool RollBackJournals(const char* directory, JournalReport& report) {
                 if (report.failed++ == 0)
                     std::snprintf(report.text, sizeof report.text,
                                   "%s%s could not be rolled back: %s", name, kJournalSuffix,
-                                  std::strerror(error));
+                                  RecordWriteReason(error));
                 break;
         }
     }

@@ -25,7 +25,13 @@ enum class RecordWriteFault : unsigned char {
     Journal,     // the journal could not be made, so nothing was written (error)
     Write,       // the record's write failed (error); the old record is back
     ShortWrite,  // only some bytes went out (written); the old record is back
-    Sync,        // the record or the journal's removal may not be on the disk (error)
+    Sync,        // the record's flush failed (error); the old record is back
+    // The record is written and flushed and its journal gone, but the flush
+    // of the folder after the removal failed (error): the save holds, only
+    // its reaching the disk is not confirmed. Writing it again would make a
+    // second record.
+    Unconfirmed,
+    Occupied,  // a new record's place holds a record already: nothing was written
 };
 
 struct RecordWriteResult {
@@ -37,6 +43,13 @@ struct RecordWriteResult {
     bool undone = true;
 };
 
+// Where a record may go.
+enum class RecordPlace : unsigned char {
+    Any,    // an edit: the record standing there is replaced
+    Blank,  // a new record: only past the end of the file, or over nothing but
+            // NULs and blanks (a gap); a record there already is Occupied
+};
+
 // Writes size bytes at offset of the file open in fd (named path, its
 // journal beside it) under the journal, flushing each step. A file that is
 // not a regular one (a device) has no record to keep: it is written and
@@ -44,7 +57,12 @@ struct RecordWriteResult {
 // bytes back at once. size is at most kLongestJournalledRecord.
 inline constexpr std::size_t kLongestJournalledRecord = 4096;
 RecordWriteResult WriteRecordUnderJournal(int fd, const char* path, const char* bytes,
-                                          std::size_t size, off_t offset);
+                                          std::size_t size, off_t offset,
+                                          RecordPlace place = RecordPlace::Any);
+
+// The reason of a RecordWriteResult's or a roll-back's error for a message:
+// the system's text, or what stood at a journal's name instead of a file.
+const char* RecordWriteReason(int error);
 
 enum class RollBack : unsigned char {
     Nothing,    // no journal
@@ -53,7 +71,10 @@ enum class RollBack : unsigned char {
     Failed,     // the journal could not be applied (error); it stays
 };
 
-// Rolls back the journal of the data file at path, if there is one.
+// Rolls back the journal of the data file at path, if there is one. A
+// symbolic link, a FIFO or a device at the journal's name is never followed
+// or waited on: the roll-back fails (error says which, see
+// RecordWriteReason) and leaves it there.
 RollBack RollBackJournal(const char* path, int& error);
 
 struct JournalReport {

@@ -104,6 +104,81 @@ void SayNotANumber(const InvoiceLayout& layout, std::int64_t number, FileProblem
         static_cast<long>(kLastInvoiceNumber));
 }
 
+// The record is in the file; that it reached the disk is not confirmed.
+// Worded as the work orders word it; the number tells the kind, and the
+// reason keeps its room on row 25.
+void SayUnconfirmed(const InvoiceRecord& record, int error, FileProblem& problem) {
+    problem.error = error;
+    Say(problem, "Invoice %ld may not have reached the disk: %s", static_cast<long>(record.number),
+        RecordWriteReason(error));
+}
+
+// What a write under the journal that did not simply succeed says; true
+// when the record is in the file all the same.
+bool SayWriteFault(const InvoiceRecord& record, const RecordWriteResult& result,
+                   FileProblem& problem) {
+    const InvoiceLayout& layout = record.layout();
+    switch (result.fault) {
+        case RecordWriteFault::None:
+            return true;
+        case RecordWriteFault::Unconfirmed:
+            SayUnconfirmed(record, result.error, problem);
+            return true;
+        case RecordWriteFault::Occupied:
+            Say(problem, "Not saved: %ld is already in %s; its end is damaged: run wrench check",
+                static_cast<long>(record.number), layout.fileName);
+            return false;
+        case RecordWriteFault::Journal:
+            Say(problem, "Not saved: %s%s: %s", layout.fileName, kJournalSuffix,
+                RecordWriteReason(result.error));
+            return false;
+        case RecordWriteFault::ShortWrite:
+            Say(problem, "Not saved: %s took only %ld of the record's %d bytes", layout.fileName,
+                result.written, layout.recordLength);
+            return false;
+        case RecordWriteFault::Write:
+        case RecordWriteFault::Sync:
+            break;
+    }
+    Say(problem, "Not saved: %s: %s", layout.fileName, RecordWriteReason(result.error));
+    return false;
+}
+
+// Writes record at its place under the journal; see WriteInvoice.
+bool Write(const InvoiceRecord& record, RecordPlace place, FileProblem& problem) {
+    problem = {};
+    const InvoiceLayout& layout = record.layout();
+    if (!IsInvoiceNumber(layout, record.number)) {
+        Say(problem, "Not saved: %ld is not a %s number (%ld to %ld)",
+            static_cast<long>(record.number), layout.kind, static_cast<long>(layout.base),
+            static_cast<long>(kLastInvoiceNumber));
+        return false;
+    }
+    char bytes[kLongestInvoiceRecord];
+    int refused = 0;
+    if (!FormatRecordBytes(record, bytes, &refused)) {
+        Say(problem, "Not saved: %s %ld does not fit its field in %s", layout.numbers[refused].name,
+            static_cast<long>(refused < record.valueCount() ? record.value(refused)
+                                                            : record.number),
+            layout.fileName);
+        return false;
+    }
+    // The file must exist: a missing one is an installation fault, not a new file.
+    Descriptor file(::open(layout.fileName, O_RDWR | O_CLOEXEC));
+    if (file.get() < 0) {
+        Say(problem, "Not saved: %s: %s", layout.fileName, std::strerror(errno));
+        return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(layout.recordLength);
+    const RecordWriteResult result =
+        WriteRecordUnderJournal(file.get(), layout.fileName, bytes, size,
+                                static_cast<off_t>(RecordOffset(layout, record.number)), place);
+    if (result.fault != RecordWriteFault::None) return SayWriteFault(record, result, problem);
+    // The record is on the disk; a close that fails leaves that unconfirmed.
+    if (!file.close()) SayUnconfirmed(record, errno, problem);
+    return true;
+}
+
 }  // namespace
 
 bool TakeNextInvoiceNumber(InvoiceRecord& record, FileProblem& problem) {
@@ -179,53 +254,11 @@ bool ReadInvoice(InvoiceRecord& record, std::int32_t number, FileProblem& proble
 }
 
 bool WriteInvoice(const InvoiceRecord& record, FileProblem& problem) {
-    const InvoiceLayout& layout = record.layout();
-    if (!IsInvoiceNumber(layout, record.number)) {
-        Say(problem, "Not saved: %ld is not a %s number (%ld to %ld)",
-            static_cast<long>(record.number), layout.kind, static_cast<long>(layout.base),
-            static_cast<long>(kLastInvoiceNumber));
-        return false;
-    }
-    char bytes[kLongestInvoiceRecord];
-    int refused = 0;
-    if (!FormatRecordBytes(record, bytes, &refused)) {
-        Say(problem, "Not saved: %s %ld does not fit its field in %s", layout.numbers[refused].name,
-            static_cast<long>(refused < record.valueCount() ? record.value(refused)
-                                                            : record.number),
-            layout.fileName);
-        return false;
-    }
-    // The file must exist: a missing one is an installation fault, not a new file.
-    Descriptor file(::open(layout.fileName, O_RDWR | O_CLOEXEC));
-    if (file.get() < 0) {
-        Say(problem, "Not saved: %s: %s", layout.fileName, std::strerror(errno));
-        return false;
-    }
-    const std::size_t size = static_cast<std::size_t>(layout.recordLength);
-    const RecordWriteResult result =
-        WriteRecordUnderJournal(file.get(), layout.fileName, bytes, size,
-                                static_cast<off_t>(RecordOffset(layout, record.number)));
-    switch (result.fault) {
-        case RecordWriteFault::None:
-            break;
-        case RecordWriteFault::Journal:
-            Say(problem, "Not saved: %s%s: %s", layout.fileName, kJournalSuffix,
-                std::strerror(result.error));
-            return false;
-        case RecordWriteFault::ShortWrite:
-            Say(problem, "Not saved: %s took only %ld of the record's %d bytes", layout.fileName,
-                result.written, layout.recordLength);
-            return false;
-        case RecordWriteFault::Write:
-        case RecordWriteFault::Sync:
-            Say(problem, "Not saved: %s: %s", layout.fileName, std::strerror(result.error));
-            return false;
-    }
-    if (!file.close()) {
-        Say(problem, "Not saved: %s: %s", layout.fileName, std::strerror(errno));
-        return false;
-    }
-    return true;
+    return Write(record, RecordPlace::Any, problem);
+}
+
+bool WriteNewInvoice(const InvoiceRecord& record, FileProblem& problem) {
+    return Write(record, RecordPlace::Blank, problem);
 }
 
 InvoiceScan::~InvoiceScan() {

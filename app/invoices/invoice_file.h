@@ -51,8 +51,17 @@ bool ReadInvoice(InvoiceRecord& record, std::int32_t number, FileProblem& proble
 // to the disk; a write that failed is undone. Refused, with nothing written,
 // for a number outside base to 99999, for a value that does not fit its
 // field, and when the file does not exist; a failed or short write or
-// flush is reported.
+// flush is reported. True when the record is in the file. When only the
+// last flush (of the folder, or the file's close) failed, the record holds
+// and it is true all the same, with problem saying that it may not have
+// reached the disk; problem.text is empty otherwise.
 bool WriteInvoice(const InvoiceRecord& record, FileProblem& problem);
+
+// The save of a new invoice: as WriteInvoice, but only where no record
+// stands (past the end of the file, or a gap of NULs and blanks). A number
+// taken from a damaged end of the file that names a stored record is
+// refused, and nothing is written.
+bool WriteNewInvoice(const InvoiceRecord& record, FileProblem& problem);
 
 // The report scan: the file's records from base + 1 up to its last number,
 // in number order, each read as ReadInvoice reads it, a buffer of records

@@ -28,13 +28,18 @@ bool TakeNextNumber(Session& session, InvoiceRecord& invoice) {
     return false;
 }
 
-// The save question; true when the invoice was asked for and written.
-bool Save(Session& session, const InvoiceRecord& invoice) {
+// A new invoice goes only where no record stands; an edit replaces its own.
+using InvoiceWriter = bool (*)(const InvoiceRecord& record, FileProblem& problem);
+
+// The save question; true when the invoice was asked for and written. One
+// written whose flush could not be confirmed is in the file all the same:
+// the message says so and the flow goes on, so that nobody types it again.
+bool Save(Session& session, const InvoiceRecord& invoice, InvoiceWriter write) {
     if (!AskYesNo(session, kSaveQuestion)) return false;
     FileProblem problem;
-    if (WriteInvoice(invoice, problem)) return true;
-    session.showProblem(problem.text);
-    return false;
+    const bool written = write(invoice, problem);
+    if (problem.text[0] != '\0') session.showProblem(problem.text);
+    return written;
 }
 
 void Printout(Session& session, const InvoiceKind& kind, const InvoiceRecord& invoice) {
@@ -45,20 +50,21 @@ void Printout(Session& session, const InvoiceKind& kind, const InvoiceRecord& in
 
 // The forms, the save question, the write and the printout. An invoice that
 // was not written is not printed: its number is not taken yet.
-void EditSaveAndPrint(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
+void EditSaveAndPrint(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice,
+                      InvoiceWriter write) {
     RunInvoiceForms(session, invoice, kind.forms);
-    if (!Save(session, invoice)) return;
+    if (!Save(session, invoice, write)) return;
     Printout(session, kind, invoice);
 }
 
 void RunNew(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
     if (!TakeNextNumber(session, invoice)) return;
-    EditSaveAndPrint(session, kind, invoice);
+    EditSaveAndPrint(session, kind, invoice, WriteNewInvoice);
 }
 
 void RunEdit(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
     if (RunInvoiceLookUp(session, invoice, kind.forms) == LookUpResult::Refused) return;
-    EditSaveAndPrint(session, kind, invoice);
+    EditSaveAndPrint(session, kind, invoice, WriteInvoice);
 }
 
 // Never writes: what the forms change is printed and stays in the record.
@@ -119,7 +125,7 @@ void RunServiceInvoiceFromWorkOrder(Session& session, ServiceInvoice& invoice,
                                     const WorkOrder& order) {
     if (!TakeNextNumber(session, invoice)) return;
     CopyWorkOrder(order, invoice);
-    EditSaveAndPrint(session, kService, invoice);
+    EditSaveAndPrint(session, kService, invoice, WriteNewInvoice);
 }
 
 bool OfferServiceInvoice(Session& session, ServiceInvoice& invoice, const WorkOrder& order) {

@@ -1,18 +1,16 @@
 #include "app/invoices/invoice_reports.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "app/common/installation_files.h"
 #include "app/common/session.h"
 #include "app/invoices/invoice_amounts.h"
 #include "app/invoices/invoices.h"
+#include "platform/files.h"
 
 namespace wrench::app {
 
@@ -93,22 +91,7 @@ class ReportFile {
 
     // One append of the buffer; false with error_ set when it failed.
     bool append() {
-        const int fd = ::open(name_, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            error_ = errno;
-            return false;
-        }
-        std::size_t written = 0;
-        while (written < used_) {
-            const ssize_t n = ::write(fd, buffer_ + written, used_ - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error_ = n < 0 ? errno : ENOSPC;
-                break;
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        if (::close(fd) != 0 && error_ == 0) error_ = errno;
+        error_ = AppendToReportFile(name_, buffer_, used_);
         return error_ == 0;
     }
 
@@ -233,7 +216,8 @@ void WriteInvoiceReports(const ReportProblems& problems) {
     open.put("\n\tTotal Accounts Receivable =  $%11.2f\n\n\n", total.total());
     for (ReportFile* file : {&open, &paid}) {
         if (!file->flush())
-            Say(problems, "%s cannot be written: %s", file->name(), std::strerror(file->error()));
+            Say(problems, "%s cannot be written: %s", file->name(),
+                platform::HostFileReason(file->error()));
     }
 }
 

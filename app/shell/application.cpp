@@ -1,8 +1,12 @@
 #include "app/shell/application.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/common/company.h"
 #include "app/common/session.h"
 #include "app/workorders/work_order_flows.h"
+#include "platform/ascii_case.h"
 
 namespace wrench::app {
 
@@ -52,7 +56,7 @@ constexpr int kMostChoices = 5;
 
 struct MenuRow {
     Menu menu;
-    const char* useCommand;
+    const char* form;  // loaded by "USE"
     int count;
     Choice choices[kMostChoices];  // choice n is choices[n - 1]
 };
@@ -60,41 +64,38 @@ struct MenuRow {
 // The menu tree: every menu, its form and what each numbered choice runs.
 constexpr MenuRow kMenus[] = {
     {Menu::Main,
-     "USE,VELMAINW.AID",
+     "VELMAINW.AID",
      5,
      {GoTo(Menu::NewRecord), GoTo(Menu::ViewAndPrint), GoTo(Menu::Edit), GoTo(Menu::Reports),
       kEnd}},
     {Menu::NewRecord,
-     "USE,VELMAIN1.AID",
+     "VELMAIN1.AID",
      4,
      {Run([](Session& s, CurrentRecords& r) { RunNewWorkOrder(s, r.workOrder, OfferOf(r)); }),
       Run([](Session& s, CurrentRecords& r) { RunNewStandaloneInvoice(s, r.standaloneInvoice); }),
       Run([](Session& s, CurrentRecords& r) { RunNewServiceInvoice(s, r.serviceInvoice); }),
       GoTo(Menu::Main)}},
     {Menu::ViewAndPrint,
-     "USE,VELMAIN2.AID",
+     "VELMAIN2.AID",
      4,
      {Run([](Session& s, CurrentRecords& r) { RunViewWorkOrder(s, r.workOrder); }),
       Run([](Session& s, CurrentRecords& r) { RunViewStandaloneInvoice(s, r.standaloneInvoice); }),
       Run([](Session& s, CurrentRecords& r) { RunViewServiceInvoice(s, r.serviceInvoice); }),
       GoTo(Menu::Main)}},
     {Menu::Edit,
-     "USE,VELMAIN3.AID",
+     "VELMAIN3.AID",
      4,
      {Run([](Session& s, CurrentRecords& r) { RunEditWorkOrder(s, r.workOrder, OfferOf(r)); }),
       Run([](Session& s, CurrentRecords& r) { RunEditStandaloneInvoice(s, r.standaloneInvoice); }),
       Run([](Session& s, CurrentRecords& r) { RunEditServiceInvoice(s, r.serviceInvoice); }),
       GoTo(Menu::Main)}},
-    {Menu::Reports,
-     "USE,VELREP.AID",
-     3,
-     {kBuildCallReports, kBuildInvoiceReports, GoTo(Menu::Main)}},
+    {Menu::Reports, "VELREP.AID", 3, {kBuildCallReports, kBuildInvoiceReports, GoTo(Menu::Main)}},
     {Menu::CallReports,
-     "USE,VELRPWO.AID",
+     "VELRPWO.AID",
      4,
      {Report("open.rep"), Report("assigned.rep"), Report("complete.rep"), GoTo(Menu::Main)}},
     {Menu::InvoiceReports,
-     "USE,VELRPIN.AID",
+     "VELRPIN.AID",
      3,
      {Report("open.inv"), Report("paid.inv"), GoTo(Menu::Main)}},
 };
@@ -105,11 +106,56 @@ const MenuRow& RowOf(Menu menu) {
     return kMenus[0];
 }
 
+// What the status digit of a menu form's "USE" that failed tells.
+struct UseFailure {
+    int status;
+    const char* reason;
+    MenuEnd end;
+};
+
+constexpr UseFailure kUseFailures[] = {
+    {1, "not found", MenuEnd::FormMissing},
+    {2, "not a form the program can use", MenuEnd::FormMissing},
+    {3, "the disk could not be read", MenuEnd::FormUnreadable},
+    {4, "the drive was not ready", MenuEnd::FormUnreadable},
+    {5, "too large for the memory", MenuEnd::FormMissing},
+};
+
+constexpr UseFailure kUnknownUseFailure = {0, "it could not be loaded", MenuEnd::FormMissing};
+
+const UseFailure& UseFailureOf(int status) {
+    for (const UseFailure& row : kUseFailures)
+        if (row.status == status) return row;
+    return kUnknownUseFailure;
+}
+
 }  // namespace
 
-void Application::run() {
+int ExitStatusOf(MenuEnd end) {
+    return end == MenuEnd::FormUnreadable ? 2 : 0;
+}
+
+int Application::run() {
     startUp();
-    runMenus();
+    return ExitStatusOf(runMenus());
+}
+
+// Loads a menu's form, asking for its status: a form that failed to load
+// leaves the screen without the menu's items (or with the last menu's), so
+// its choice would mean nothing. The runtime says nothing of a failure
+// asked for so; the problem is said here, on row 25 until a key.
+bool Application::useMenuForm(const char* form, MenuEnd& end) {
+    const int status = session_.sendFormatted("USE,%s,RC", form).FileStatus;
+    if (status == 0) return true;
+    const UseFailure& failure = UseFailureOf(status);
+    std::snprintf(problem_, sizeof problem_, "menu form %s cannot be used: %s", form,
+                  failure.reason);
+    char shown[sizeof problem_];
+    std::memcpy(shown, problem_, sizeof shown);
+    shown[0] = platform::AsciiUpper(shown[0]);
+    session_.showProblem(shown);
+    end = failure.end;
+    return false;
 }
 
 void Application::startUp() {
@@ -123,18 +169,19 @@ void Application::startUp() {
     RunCompanyStep(session_);
 }
 
-void Application::runMenus() {
+MenuEnd Application::runMenus() {
     Menu menu = Menu::Main;
     for (;;) {
         const MenuRow& row = RowOf(menu);
-        session_.send(row.useCommand);
+        MenuEnd failed = MenuEnd::Chosen;
+        if (!useMenuForm(row.form, failed)) return failed;
         const int number = session_.send("MENU,1").MenuChoice;
         // A choice the menu does not list ends the program, as "end" does.
-        if (number < 1 || number > row.count) return;
+        if (number < 1 || number > row.count) return MenuEnd::Chosen;
         const Choice& choice = row.choices[number - 1];
         switch (choice.kind) {
             case Choice::Kind::End:
-                return;
+                return MenuEnd::Chosen;
             case Choice::Kind::GoTo:
                 menu = choice.next;
                 break;

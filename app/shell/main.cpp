@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "app/common/installation_files.h"
 #include "app/common/installation_lock.h"
 #include "app/common/record_journal.h"
 #include "app/common/session.h"
@@ -240,7 +241,17 @@ std::string FrameRecord(const platform::Console& console) {
     return record;
 }
 
+// A line for stderr as the program ends, said once the back end is gone and
+// the terminal is the shell's again.
+struct LastWords {
+    std::string text;
+    ~LastWords() {
+        if (!text.empty()) std::fprintf(stderr, "wrench: %s\n", text.c_str());
+    }
+};
+
 struct Run {
+    LastWords lastWords;  // first, so that it goes last
     Options options;
     std::unique_ptr<platform::Backend> backend;
     KeyReadHistory screens;
@@ -249,21 +260,30 @@ struct Run {
 
 Run* g_run = nullptr;
 
-void WriteDumps(const Run& run) {
+// The dumps asked for; false (each failure named on stderr) when one could
+// not be written: the run then ends with exit 2, as a dump that is not
+// there is no run that went well.
+bool WriteDumps(const Run& run) {
     const platform::Console& console = run.backend->console();
+    bool written = true;
     if (!run.options.cellsOut.empty() &&
-        !platform::WriteCellsDump(console, run.options.cellsOut.c_str()))
+        !platform::WriteCellsDump(console, run.options.cellsOut.c_str())) {
         std::fprintf(stderr, "wrench: cannot write %s: %s\n", run.options.cellsOut.c_str(),
                      std::strerror(errno));
+        written = false;
+    }
     if (!run.options.screenOut.empty() &&
-        !platform::WriteScreenDump(console, run.options.screenOut.c_str()))
+        !platform::WriteScreenDump(console, run.options.screenOut.c_str())) {
         std::fprintf(stderr, "wrench: cannot write %s: %s\n", run.options.screenOut.c_str(),
                      std::strerror(errno));
+        written = false;
+    }
+    return written;
 }
 
 // A headless run that asks for a key after the last one ends here.
 void OnKeysUsedUp(void*) {
-    if (g_run != nullptr) WriteDumps(*g_run);
+    if (g_run != nullptr && !WriteDumps(*g_run)) std::exit(2);
     std::exit(3);
 }
 
@@ -341,7 +361,8 @@ int main(int argc, char** argv) {
     if (!app::RollBackJournals(".", journals))
         Fail(std::string(journals.text) + "; wrench starts only once it can be");
 
-    std::unique_ptr<platform::Printer> printer = platform::OpenPrinter(options.printer, error);
+    // Never one of the installation's own files (wo.dat, a report, the lock...).
+    std::unique_ptr<platform::Printer> printer = app::OpenShopPrinter(options.printer, error);
     if (printer == nullptr) Fail("printer: " + error);  // the error names the destination
     platform::SpoolPdfs spoolPdfs(*printer);
 
@@ -365,8 +386,9 @@ int main(int argc, char** argv) {
     spoolPdfs.reportTo([&session](const char* problem) { session.showProblem(problem); });
     if (journals.undone > 0) session.showProblem(journals.text);
     app::Application application(session);
-    application.run();
+    const int status = application.run();
 
-    WriteDumps(run);
-    return 0;
+    const bool dumped = WriteDumps(run);
+    if (status != 0) run.lastWords.text = application.problem();
+    return dumped ? status : 2;
 }

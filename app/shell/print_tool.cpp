@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/tools/shop_tool.h"
 #include "platform/pdf/line_printer_pdf.h"
 
 namespace wrench::app {
@@ -20,7 +21,8 @@ constexpr const char* kPrintUsage =
     "over (an underscore struck over text underlines it), FF a new page.\n"
     "\n"
     "  -o FILE.pdf   where the PDF goes (default: FILE.pdf beside FILE.prn);\n"
-    "                an existing file there is replaced.\n"
+    "                an existing regular file there is replaced, never a symbolic\n"
+    "                link, a FIFO, a device or a file of an installation.\n"
     "\n"
     "Exit status: 0 when the PDF was written, 2 for a usage error or a file\n"
     "that cannot be read or written.\n";
@@ -71,6 +73,7 @@ int RunPrintTool(int argc, char** argv) {
         return UsageError(pdf + " is the stream itself; name another with -o");
 
     std::string error;
+    if (!MayWriteOutput(pdf, error)) return Refuse(error);
     if (!platform::RenderLinePrinterFile(stream.c_str(), pdf.c_str(), error)) return Refuse(error);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/tools/backup_tool.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "app/common/company.h"
 #include "app/common/installation_lock.h"
 #include "app/invoices/invoice_layout.h"
+#include "app/tools/backup_seam.h"
 #include "app/tools/shop_tool.h"
 #include "app/workorders/work_order.h"
 #include "platform/descriptor.h"
@@ -34,6 +36,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSumsFile = "SHA256SUMS";
 
+BackupStepHook g_stepHook = nullptr;
+void* g_stepContext = nullptr;
+
+void Step(BackupStep step, const char* file = "") {
+    if (g_stepHook != nullptr) g_stepHook(g_stepContext, step, file);
+}
+
 constexpr const char* kBackupUsage =
     "usage: wrench backup DIR [--to FOLDER]\n"
     "\n"
@@ -41,15 +50,18 @@ constexpr const char* kBackupUsage =
     "and co_info.dat when there is one) into a new folder, with a file\n"
     "SHA256SUMS of their SHA-256 sums that 'sha256sum -c SHA256SUMS' checks in\n"
     "that folder. Each copy and the folder are flushed to the disk before it\n"
-    "ends. Take it while the program does not run on DIR.\n"
+    "ends. While it copies it holds the installation as the program does while\n"
+    "it runs, so no wrench can start and save meanwhile; while a wrench (the\n"
+    "program, a backup or a restore) runs on DIR it copies nothing and says so:\n"
+    "end that one first.\n"
     "\n"
     "  --to FOLDER   the folder of the backup: a new one, or an empty one\n"
     "                (default: DIR/backups/YYYYMMDD-HHMMSS, the local time,\n"
     "                with -2, -3... when that one exists already).\n"
     "\n"
     "Exit status: 0 when the backup was written, 2 for a usage or installation\n"
-    "error or a file that cannot be read or written (the partial backup is\n"
-    "removed).\n";
+    "error, an installation in use, or a file that cannot be read or written or\n"
+    "is no regular file (the partial backup is removed).\n";
 
 constexpr const char* kRestoreUsage =
     "usage: wrench restore DIR BACKUP\n"
@@ -63,11 +75,13 @@ constexpr const char* kRestoreUsage =
     "each listed file is written beside its place, flushed to the disk, and\n"
     "renamed over the old one, so each file is either the old one or the\n"
     "restored one, never a part. Files the backup does not list stay as they\n"
-    "are.\n"
+    "are. From its first look to its last rename it holds the installation as\n"
+    "the program does while it runs: while a wrench (the program, a backup or\n"
+    "another restore) runs on DIR it is refused, and none can start until it ends.\n"
     "\n"
     "Exit status: 0 when every listed file was restored, 2 for a usage or\n"
-    "installation error or a backup that does not verify (nothing changed),\n"
-    "or a step that failed (what was done is said).\n";
+    "installation error, an installation in use or a backup that does not\n"
+    "verify (nothing changed), or a step that failed (what was done is said).\n";
 
 // The data files, the record files first: an installation has those three.
 constexpr const char* kDataFiles[] = {kWorkOrderFile, kServiceInvoiceLayout.fileName,
@@ -181,30 +195,27 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
-// Reads from, its SHA-256 into sum; with a new file to (mode), copies it
-// there too and flushes the copy to the disk.
-bool ReadHashed(const fs::path& from, const fs::path* to, mode_t mode, std::string& sum,
-                std::uintmax_t& bytes, std::string& error) {
-    Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        error = Reason(from, errno);
-        return false;
+// Opens path to read without waiting on it (a FIFO would hold the open
+// until a writer came) and keeps it only when it is a regular file; -1 with
+// the reason otherwise.
+int OpenToRead(const fs::path& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && errno != ENXIO && errno != ENODEV) {
+        error = Reason(path, errno);
+        return -1;
     }
     struct stat status {};
-    if (::fstat(in.get(), &status) != 0) {
-        error = Reason(from, errno);
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        error = from.string() + ": not a regular file";
-        return false;
-    }
-    Descriptor out(
-        to == nullptr ? -1 : ::open(to->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (to != nullptr && out.get() < 0) {
-        error = Reason(*to, errno);
-        return false;
-    }
+    const bool looked = fd >= 0 && ::fstat(fd, &status) == 0;
+    if (looked && S_ISREG(status.st_mode)) return fd;
+    error = fd >= 0 && !looked ? Reason(path, errno) : path.string() + ": not a regular file";
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// Reads from (open in in) to its end, its SHA-256 into sum; with a file
+// open in out (named to), copies it there too and flushes the copy.
+bool CopyHashed(const Descriptor& in, const fs::path& from, Descriptor* out, const fs::path& to,
+                std::string& sum, std::uintmax_t& bytes, std::string& error) {
     Sha256 hash;
     bytes = 0;
     std::vector<unsigned char> buffer(256 * 1024);
@@ -218,17 +229,40 @@ bool ReadHashed(const fs::path& from, const fs::path* to, mode_t mode, std::stri
         if (n == 0) break;
         hash.update(buffer.data(), static_cast<std::size_t>(n));
         bytes += static_cast<std::uintmax_t>(n);
-        if (to != nullptr && !WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
-            error = Reason(*to, errno);
+        if (out != nullptr && !WriteAll(out->get(), buffer.data(), static_cast<std::size_t>(n))) {
+            error = Reason(to, errno);
             return false;
         }
     }
-    if (to != nullptr && (::fsync(out.get()) != 0 || !out.close())) {
-        error = Reason(*to, errno);
+    if (out != nullptr && (::fsync(out->get()) != 0 || !out->close())) {
+        error = Reason(to, errno);
         return false;
     }
     sum = hash.finish();
     return true;
+}
+
+// The SHA-256 of the regular file at path.
+bool HashFile(const fs::path& path, std::string& sum, std::string& error) {
+    const Descriptor in(OpenToRead(path, error));
+    std::uintmax_t bytes = 0;
+    return in.get() >= 0 && CopyHashed(in, path, nullptr, {}, sum, bytes, error);
+}
+
+// Copies the regular file from to a new file to (mode), flushed; its sum
+// and length into sum and bytes. made tells whether to was made.
+bool CopyToNewFile(const fs::path& from, const fs::path& to, mode_t mode, std::string& sum,
+                   std::uintmax_t& bytes, bool& made, std::string& error) {
+    made = false;
+    const Descriptor in(OpenToRead(from, error));
+    if (in.get() < 0) return false;
+    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (out.get() < 0) {
+        error = Reason(to, errno);
+        return false;
+    }
+    made = true;
+    return CopyHashed(in, from, &out, to, sum, bytes, error);
 }
 
 bool SyncFolder(const fs::path& folder, std::string& error) {
@@ -334,11 +368,13 @@ bool MakeBackup(const fs::path& directory, const std::string& to, BackupMade& ma
         const fs::path copy = made.folder / kDataFiles[i];
         std::string sum;
         std::uintmax_t bytes = 0;
-        if (!ReadHashed(from, &copy, 0644, sum, bytes, error)) {
-            if (fs::exists(copy, failed)) written.push_back(copy);
+        bool copied = false;
+        if (!CopyToNewFile(from, copy, 0644, sum, bytes, copied, error)) {
+            if (copied) written.push_back(copy);
             return undo();
         }
         written.push_back(copy);
+        Step(BackupStep::Copied, kDataFiles[i]);
         sums += sum + "  " + kDataFiles[i] + "\n";
         made.files.push_back(kDataFiles[i]);
         made.bytes += bytes;
@@ -374,6 +410,7 @@ std::string Joined(const std::vector<std::string>& names) {
 struct Listed {
     std::string name;
     std::string sum;
+    fs::path staged;  // where its bytes wait, once staged
 };
 
 bool IsDataFile(std::string_view name) {
@@ -393,11 +430,8 @@ bool IsSum(std::string_view text) {
 // a data file at most once, the three record files among them.
 bool ReadSums(const fs::path& backup, std::vector<Listed>& listed, std::string& error) {
     const fs::path path = backup / kSumsFile;
-    Descriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        error = Reason(path, errno);
-        return false;
-    }
+    const Descriptor in(OpenToRead(path, error));
+    if (in.get() < 0) return false;
     std::string text;
     char chunk[4096];
     ssize_t n;
@@ -430,7 +464,7 @@ bool ReadSums(const fs::path& backup, std::vector<Listed>& listed, std::string& 
         }
         std::string sum(line.substr(0, 64));
         for (char& c : sum) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        listed.push_back({std::string(name), sum});
+        listed.push_back({std::string(name), sum, {}});
     }
     for (std::size_t i = 0; i < kRecordFiles; ++i) {
         bool found = false;
@@ -446,8 +480,7 @@ bool ReadSums(const fs::path& backup, std::vector<Listed>& listed, std::string& 
 bool Verify(const fs::path& backup, const std::vector<Listed>& listed, std::string& error) {
     for (const Listed& entry : listed) {
         std::string sum;
-        std::uintmax_t bytes = 0;
-        if (!ReadHashed(backup / entry.name, nullptr, 0, sum, bytes, error)) return false;
+        if (!HashFile(backup / entry.name, sum, error)) return false;
         if (sum != entry.sum) {
             error = (backup / entry.name).string() + " does not match its SHA-256 sum";
             return false;
@@ -456,8 +489,71 @@ bool Verify(const fs::path& backup, const std::vector<Listed>& listed, std::stri
     return true;
 }
 
-fs::path StagedPath(const fs::path& directory, const std::string& name) {
-    return directory / ("." + name + ".restoring");
+constexpr std::string_view kStagedSuffix = ".restoring";
+
+bool AllDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Whether name is a file a restore stages: .NAME.PID-N.restoring, NAME a
+// data file, or .NAME.restoring, as restores once named them.
+bool IsStagedName(std::string_view name) {
+    if (!name.ends_with(kStagedSuffix)) return false;
+    for (const char* file : kDataFiles) {
+        const std::string prefix = std::string(".") + file;
+        if (!name.starts_with(prefix) || name.size() < prefix.size() + kStagedSuffix.size())
+            continue;
+        std::string_view middle =
+            name.substr(prefix.size(), name.size() - prefix.size() - kStagedSuffix.size());
+        if (middle.empty()) return true;
+        if (middle[0] != '.') continue;
+        middle.remove_prefix(1);
+        const std::size_t dash = middle.find('-');
+        if (dash != std::string_view::npos && AllDigits(middle.substr(0, dash)) &&
+            AllDigits(middle.substr(dash + 1)))
+            return true;
+    }
+    return false;
+}
+
+// A new file beside name in directory for its restored bytes, this
+// process's own (.NAME.PID-N.restoring, made only where nothing stands);
+// -1 with errno set.
+int CreateStaged(const fs::path& directory, const std::string& name, mode_t mode, fs::path& path) {
+    const std::string stem = "." + name + "." + std::to_string(::getpid()) + "-";
+    for (int n = 0; n < 100; ++n) {
+        path = directory / (stem + std::to_string(n) + std::string(kStagedSuffix));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// What restores cut short (a crash, a kill) left staged. While this one
+// holds the installation no other restore runs, so every staged name there
+// is a leftover. Only said when it cannot be done: leftovers only take room.
+void RemoveLeftovers(const fs::path& directory) {
+    const auto say = [&](const fs::path& path, int error) {
+        std::fprintf(stderr, "wrench restore: %s; what a restore cut short left may stay\n",
+                     Reason(path, error).c_str());
+    };
+    DIR* folder = ::opendir(directory.c_str());
+    if (folder == nullptr) return say(directory, errno);
+    std::vector<std::string> leftovers;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (IsStagedName(entry->d_name)) leftovers.emplace_back(entry->d_name);
+        errno = 0;
+    }
+    const int listed = errno;
+    ::closedir(folder);
+    if (listed != 0) say(directory, listed);
+    for (const std::string& name : leftovers)
+        if (::unlink((directory / name).c_str()) != 0 && errno != ENOENT)
+            say(directory / name, errno);
 }
 
 // The mode of the file a restore replaces, 0644 for one not there; false
@@ -474,55 +570,55 @@ bool ModeOf(const fs::path& path, mode_t& mode, std::string& error) {
     return false;
 }
 
-void RemoveStaged(const fs::path& directory, const std::vector<Listed>& listed) {
-    for (const Listed& entry : listed) ::unlink(StagedPath(directory, entry.name).c_str());
+void RemoveStaged(std::vector<Listed>& listed) {
+    for (Listed& entry : listed) {
+        if (!entry.staged.empty()) ::unlink(entry.staged.c_str());
+        entry.staged.clear();
+    }
 }
 
-// Every listed file written beside its place and flushed, its sum checked
-// again on the bytes written; on a failure none stays.
-bool Stage(const fs::path& directory, const fs::path& backup, const std::vector<Listed>& listed,
+// One listed file written beside its place and flushed, its sum checked
+// again on the bytes written.
+bool StageOne(const fs::path& directory, const fs::path& backup, Listed& entry,
+              std::string& error) {
+    mode_t mode = 0644;
+    if (!ModeOf(directory / entry.name, mode, error)) return false;
+    const fs::path from = backup / entry.name;
+    const Descriptor in(OpenToRead(from, error));
+    if (in.get() < 0) return false;
+    fs::path staged;
+    Descriptor out(CreateStaged(directory, entry.name, mode, staged));
+    if (out.get() < 0) {
+        error = Reason(staged, errno);
+        return false;
+    }
+    entry.staged = staged;
+    std::string sum;
+    std::uintmax_t bytes = 0;
+    if (!CopyHashed(in, from, &out, staged, sum, bytes, error)) return false;
+    if (sum == entry.sum) return true;
+    error = from.string() + " changed after it was verified";
+    return false;
+}
+
+// Every listed file staged; on a failure none stays.
+bool Stage(const fs::path& directory, const fs::path& backup, std::vector<Listed>& listed,
            std::string& error) {
-    for (const Listed& entry : listed) {
-        const fs::path staged = StagedPath(directory, entry.name);
-        mode_t mode = 0644;
-        // A leftover of a restore that was cut short goes first.
-        const bool cleared = ::unlink(staged.c_str()) == 0 || errno == ENOENT;
-        if (!cleared) error = Reason(staged, errno);
-        if (!cleared || !ModeOf(directory / entry.name, mode, error)) {
-            RemoveStaged(directory, listed);
+    for (Listed& entry : listed) {
+        if (!StageOne(directory, backup, entry, error)) {
+            RemoveStaged(listed);
             return false;
         }
-        std::string sum;
-        std::uintmax_t bytes = 0;
-        const bool copied = ReadHashed(backup / entry.name, &staged, mode, sum, bytes, error);
-        if (copied && sum != entry.sum)
-            error = (backup / entry.name).string() + " changed after it was verified";
-        if (!copied || sum != entry.sum) {
-            RemoveStaged(directory, listed);
-            return false;
-        }
+        Step(BackupStep::Staged, entry.name.c_str());
     }
     return true;
 }
 
 }  // namespace
 
-bool MayRestoreInto(const std::string& directory, std::string& reason) {
-    // Files replaced under a running program would be overwritten by its
-    // next save, or mix with it.
-    reason.clear();
-    switch (InstallationInUse(directory.c_str())) {
-        case InstallationUse::Free:
-            return true;
-        case InstallationUse::InUse:
-            reason = directory + " is in use by a running wrench; end it first";
-            return false;
-        case InstallationUse::Unknown:
-            reason = "cannot tell whether a wrench runs on " + directory + ": " + kLockFile + ": " +
-                     std::strerror(errno);
-            return false;
-    }
-    return false;
+void SetBackupStepHook(BackupStepHook hook, void* context) {
+    g_stepHook = hook;
+    g_stepContext = context;
 }
 
 int RunBackupTool(int argc, char** argv) {
@@ -552,11 +648,15 @@ int RunBackupTool(int argc, char** argv) {
         }
     }
     if (directory.empty()) return ToolUsageError(kTool, "no directory given");
-    if (!IsToolInstallation(kTool, directory)) return 2;
+    // Held for the whole copy, so that no save can change a file meanwhile.
+    InstallationLock lock;
+    if (!HoldToolInstallation(kTool, directory, lock, "; nothing copied", true)) return 2;
+    Step(BackupStep::Held);
 
     BackupMade made;
     std::string error;
     if (!MakeBackup(directory, to, made, error)) return ToolFailure(kTool, error.c_str());
+    Step(BackupStep::Done);
     std::printf("wrench backup: copied %s (%ju bytes) to %s\n", Joined(made.files).c_str(),
                 made.bytes, made.folder.c_str());
     return 0;
@@ -579,14 +679,19 @@ int RunRestoreTool(int argc, char** argv) {
     if (operands.size() != 2) return ToolUsageError(kTool, "give DIR and BACKUP");
     const fs::path directory = operands[0];
     const fs::path backup = operands[1];
-    if (!IsToolInstallation(kTool, directory)) return 2;
+    // Held from the first look to the last rename: a program started
+    // meanwhile would save into files about to be replaced, a second
+    // restore would mix its files with these.
+    InstallationLock lock;
+    if (!HoldToolInstallation(kTool, directory, lock, "; nothing restored", false)) return 2;
+    Step(BackupStep::Held);
 
     std::string error;
     std::vector<Listed> listed;
     if (!ReadSums(backup, listed, error) || !Verify(backup, listed, error))
         return ToolFailure(kTool, (error + "; nothing restored").c_str());
-    if (!MayRestoreInto(directory.string(), error))
-        return ToolFailure(kTool, (error + "; nothing restored").c_str());
+    Step(BackupStep::Verified);
+    RemoveLeftovers(directory);
 
     BackupMade aside;
     if (!MakeBackup(directory, "", aside, error))
@@ -601,20 +706,22 @@ int RunRestoreTool(int argc, char** argv) {
                                       .c_str());
 
     std::vector<std::string> replaced;
-    for (const Listed& entry : listed) {
-        if (::rename(StagedPath(directory, entry.name).c_str(), (directory / entry.name).c_str()) !=
-            0) {
+    for (Listed& entry : listed) {
+        if (::rename(entry.staged.c_str(), (directory / entry.name).c_str()) != 0) {
             error = Reason(directory / entry.name, errno);
-            RemoveStaged(directory, listed);
+            RemoveStaged(listed);
             return ToolFailure(kTool, ("cannot replace " + error + "; restored only " +
                                        (replaced.empty() ? "nothing" : Joined(replaced)) +
                                        "; the files of before are in " + aside.folder.string())
                                           .c_str());
         }
+        entry.staged.clear();
         replaced.push_back(entry.name);
+        Step(BackupStep::Replaced, entry.name.c_str());
     }
     if (!SyncFolder(directory, error))
         return ToolFailure(kTool, ("restored " + Joined(replaced) + " but " + error).c_str());
+    Step(BackupStep::Done);
     std::printf("wrench restore: restored %s from %s into %s; the files replaced are in %s\n",
                 Joined(replaced).c_str(), backup.c_str(), directory.c_str(), aside.folder.c_str());
     return 0;

@@ -1,8 +1,8 @@
 // "wrench backup" and "wrench restore": copies of the installation's data
-// files with their SHA-256 sums, and putting such a copy back.
+// files with their SHA-256 sums, and putting such a copy back. Each holds
+// the installation as the program does for its run (HoldToolInstallation)
+// for its whole work, so neither runs beside the program or the other.
 #pragma once
-
-#include <string>
 
 namespace wrench::app {
 
@@ -16,9 +16,5 @@ int RunBackupTool(int argc, char** argv);
 // that may not be restored, with nothing changed; or a step that failed,
 // said on standard error).
 int RunRestoreTool(int argc, char** argv);
-
-// Whether the files of directory may be replaced now; when not, why. The
-// one place that decides it.
-bool MayRestoreInto(const std::string& directory, std::string& reason);
 
 }  // namespace wrench::app

@@ -34,8 +34,9 @@ constexpr const char* kCheckUsage =
     "is changed: the files are only read.\n"
     "\n"
     "Exit status: 0 when every file is clean, 1 when something was found, 2 for\n"
-    "a usage error, a directory that is no installation or a file the system\n"
-    "cannot read (named with its reason; no finding is made from such a read).\n";
+    "a usage error, a directory that is no installation, a file the system\n"
+    "cannot read (named with its reason; no finding is made from such a read)\n"
+    "or a listing that cannot be written to standard output.\n";
 
 // The findings of one file, said as they come.
 struct FileCheck {
@@ -226,7 +227,8 @@ int RunCheckTool(int argc, char** argv) {
     CheckWorkOrders(result);
     CheckInvoices(kServiceInvoiceLayout, result);
     CheckInvoices(kStandaloneInvoiceLayout, result);
-    if (result.unreadable) return 2;
+    // A listing that was lost is no answer, clean or not.
+    if (!FinishStandardOutput("check") || result.unreadable) return 2;
     return result.findings == 0 ? 0 : 1;
 }
 

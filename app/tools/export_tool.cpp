@@ -35,6 +35,8 @@ constexpr const char* kExportUsage =
     "\n"
     "  -o FILE   where the CSV goes (default: standard output); it is written\n"
     "            beside FILE under a temporary name and then renamed over it.\n"
+    "            FILE is a regular file or a new name, never a symbolic link, a\n"
+    "            FIFO or a device, and never a file of an installation.\n"
     "\n"
     "Exit status: 0 when the CSV was written, 2 for a usage error, a directory\n"
     "that is no installation, a record file that cannot be read or an output\n"
@@ -291,6 +293,8 @@ int RunExportTool(int argc, char** argv) {
     if (fileGiven) {
         bool recordFile = false;
         std::string error;
+        if (!MayWriteOutput(file, error)) return ToolFailure("export", error.c_str());
+        // Under another name too (a link to its folder): never over a record file.
         if (!IsRecordFile(file, recordFile, error)) return ToolFailure("export", error.c_str());
         if (recordFile)
             return ToolUsageError("export",

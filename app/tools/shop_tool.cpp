@@ -1,5 +1,6 @@
 #include "app/tools/shop_tool.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,11 +9,44 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/common/company.h"
 #include "app/common/installation_lock.h"
+#include "app/common/record_journal.h"
 #include "app/invoices/invoice_layout.h"
+#include "app/invoices/invoice_reports.h"
 #include "app/workorders/work_order.h"
+#include "platform/ascii_case.h"
 
 namespace wrench::app {
+
+namespace {
+
+// The files of an installation but the journals (their record file's name
+// with kJournalSuffix): what wrench init makes, the lock, and the reports
+// the program writes there (the service-call reports and the invoice lists).
+constexpr const char* kInstallationFiles[] = {
+    kWorkOrderFile,
+    kServiceInvoiceLayout.fileName,
+    kStandaloneInvoiceLayout.fileName,
+    kCompanyFile,
+    "GRAPHICS.LBR",
+    "readme.txt",
+    kLockFile,
+    kOpenInvoicesReport,
+    kPaidInvoicesReport,
+    "open.rep",
+    "assigned.rep",
+    "complete.rep",
+};
+
+bool SameButForCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (platform::AsciiLower(a[i]) != platform::AsciiLower(b[i])) return false;
+    return true;
+}
+
+}  // namespace
 
 int ToolUsageError(const char* tool, const char* message) {
     std::fprintf(stderr, "wrench %s: %s (see wrench %s --help)\n", tool, message, tool);
@@ -69,10 +103,13 @@ bool IsToolInstallation(const char* tool, const std::string& directory) {
     // while the program runs on it, its journals are its own.
     RecoveryReport recovery;
     if (!RecoverInstallation(directory.c_str(), recovery)) {
-        ToolFailure(tool,
-                    recovery.text[0] != 0 ? recovery.text : "the installation cannot be used");
+        ToolFailure(tool, !recovery.lock.empty()  ? recovery.lock.c_str()
+                          : recovery.text[0] != 0 ? recovery.text
+                                                  : "the installation cannot be used");
         return false;
     }
+    if (!recovery.lock.empty())
+        std::fprintf(stderr, "wrench %s: %s\n", tool, recovery.lock.c_str());
     if (recovery.text[0] != 0) std::fprintf(stderr, "wrench %s: %s\n", tool, recovery.text);
     return true;
 }
@@ -81,6 +118,87 @@ bool EnterInstallation(const char* tool, const std::string& directory) {
     if (!IsToolInstallation(tool, directory)) return false;
     if (::chdir(directory.c_str()) == 0) return true;
     ToolFailure(tool, ("cannot work in " + directory + ": " + std::strerror(errno)).c_str());
+    return false;
+}
+
+bool HoldToolInstallation(const char* tool, const std::string& directory, InstallationLock& lock,
+                          const char* then, bool readOnlyWillDo) {
+    const InstallationCheck check = CheckInstallation(directory);
+    if (!check.ok()) {
+        ToolFailure(tool, check.text.c_str());
+        return false;
+    }
+    RecoveryReport report;
+    const InstallationLock::Outcome outcome = HoldInstallation(directory.c_str(), lock, report);
+    if (outcome == InstallationLock::Outcome::Taken) {
+        if (report.text[0] != 0) std::fprintf(stderr, "wrench %s: %s\n", tool, report.text);
+        return true;
+    }
+    // Where nothing can be written, no program can save (nor make the lock
+    // file to run at all): the files hold still without it.
+    if (readOnlyWillDo && report.lockError == EROFS &&
+        RecoverInstallation(directory.c_str(), report) && !report.inUse)
+        return true;
+    std::string reason;
+    if (report.inUse)
+        reason = directory + " is in use by another wrench; end that one first";
+    else if (report.lockError != 0)
+        reason = "cannot tell whether a wrench runs on " + directory + ": " + report.lock;
+    else
+        reason = report.text[0] != 0 ? report.text : "the installation cannot be used";
+    ToolFailure(tool, (reason + then).c_str());
+    return false;
+}
+
+bool FinishStandardOutput(const char* tool) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int cause = errno;
+    if (flushed && std::ferror(stdout) == 0) return true;
+    std::string reason = "standard output cannot be written";
+    if (cause != 0) reason += std::string(": ") + std::strerror(cause);
+    ToolFailure(tool, reason.c_str());
+    return false;
+}
+
+bool IsInstallationFileName(std::string_view name) {
+    for (const char* file : kInstallationFiles)
+        if (SameButForCase(name, file)) return true;
+    const std::string_view suffix = kJournalSuffix;
+    if (name.size() <= suffix.size() ||
+        !SameButForCase(name.substr(name.size() - suffix.size()), suffix))
+        return false;
+    const std::string_view journalled = name.substr(0, name.size() - suffix.size());
+    for (const char* file : kJournalledFiles)
+        if (SameButForCase(journalled, file)) return true;
+    return false;
+}
+
+bool MayWriteOutput(const std::string& path, std::string& reason) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) {
+            reason = path + ": " + std::strerror(errno);
+            return false;
+        }
+    } else if (S_ISDIR(status.st_mode)) {
+        reason = path + ": " + std::strerror(EISDIR);
+        return false;
+    } else if (!S_ISREG(status.st_mode)) {
+        reason = path + " is " + KindOfNonRegularFile(status.st_mode) +
+                 ", not a regular file; name a regular file or a new name";
+        return false;
+    }
+    const std::filesystem::path target(path);
+    if (!IsInstallationFileName(target.filename().string())) return true;
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const InstallationCheck check = CheckInstallation(folder);
+    if (check.outcome == InstallationCheck::Outcome::Unreadable) {
+        reason = check.text;
+        return false;
+    }
+    if (!check.ok()) return true;
+    reason = path + " is a file of the installation in " + folder + "; name another";
     return false;
 }
 

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace wrench::app {
+
+class InstallationLock;
 
 // A tool's entry: argv[0] is its first argument (after "wrench TOOL").
 using ShopTool = int (*)(int argc, char** argv);
@@ -34,5 +37,33 @@ InstallationCheck CheckInstallation(const std::string& directory);
 bool IsToolInstallation(const char* tool, const std::string& directory);
 // The same, then moves into directory; false (said on stderr) when it cannot.
 bool EnterInstallation(const char* tool, const std::string& directory);
+
+// For the tools that must have the installation to themselves (restore,
+// backup): whether directory is an installation, which is then held as the
+// program holds it for its run (HoldInstallation: its lock in lock, the
+// saves a crash cut short undone). False, said on stderr with then after the
+// reason (e.g. "; nothing restored"), when it is no installation, another
+// wrench holds it ("DIR is in use by another wrench; end that one first"),
+// the lock cannot be had or a journal cannot be applied. With readOnlyWillDo,
+// a file system that cannot be written at all (where no program can save
+// either) is taken as it is, without the lock.
+bool HoldToolInstallation(const char* tool, const std::string& directory, InstallationLock& lock,
+                          const char* then, bool readOnlyWillDo);
+
+// Flushes standard output; when that, or a write before it, failed, says
+// "wrench TOOL: standard output cannot be written: REASON" on stderr and
+// returns false: a listing that was lost is no success.
+bool FinishStandardOutput(const char* tool);
+
+// Whether name is one of the files an installation keeps in its folder (the
+// record files, the company, the form library, readme.txt, the lock, the
+// journals, the reports), in any case, as the program finds them.
+bool IsInstallationFileName(std::string_view name);
+
+// Whether a tool may put its output at path, written beside it and renamed
+// over it: only a name not there yet or a regular file, never a symbolic
+// link (not followed), a FIFO, a device, a socket or a folder, and never a
+// file of an installation in its folder. False with the reason, naming path.
+bool MayWriteOutput(const std::string& path, std::string& reason);
 
 }  // namespace wrench::app

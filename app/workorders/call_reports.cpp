@@ -1,17 +1,15 @@
 #include "app/workorders/call_reports.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "app/common/installation_files.h"
 #include "app/common/session.h"
 #include "app/workorders/text_format.h"
 #include "app/workorders/work_order_file.h"
 #include "app/workorders/work_order_flows.h"
+#include "platform/files.h"
 #include "platform/printer/printer.h"
 
 namespace wrench::app {
@@ -124,24 +122,7 @@ class ReportAppender {
         FormatPlan::kMostLiteralBytes + 20 + 2 * kMostColumns * kLongestTextField;
     static constexpr std::size_t kSize = 256 * 1024;
 
-    void append() {
-        const int fd = ::open(file_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            error_ = errno;
-            return;
-        }
-        std::size_t done = 0;
-        while (done < used_) {
-            const ssize_t n = ::write(fd, buffer_ + done, used_ - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error_ = n < 0 ? errno : ENOSPC;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (::close(fd) != 0 && error_ == 0) error_ = errno;
-    }
+    void append() { error_ = AppendToReportFile(file_, buffer_, used_); }
 
     const char* file_ = "";
     char buffer_[kSize];
@@ -187,7 +168,7 @@ bool WriteServiceCallReports(char* problem, std::size_t size) {
         if (report.flush()) continue;
         if (written)
             std::snprintf(problem, size, "%s could not be written: %s", report.file(),
-                          std::strerror(report.error()));
+                          platform::HostFileReason(report.error()));
         written = false;
     }
     if (!scanned) DescribeWorkOrderProblem(scanProblem, problem, size);

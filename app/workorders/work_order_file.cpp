@@ -28,12 +28,27 @@ bool Fail(WorkOrderProblem& problem, WorkOrderFault fault, int error = 0) {
     return false;
 }
 
-// What the file says of a write that failed under the journal.
+// What the file says of a write that failed under the journal. A flush of
+// the record that failed was undone: the work order was not saved.
+struct WriteFaultRow {
+    RecordWriteFault write;
+    WorkOrderFault fault;
+};
+
+constexpr WriteFaultRow kWriteFaults[] = {
+    {RecordWriteFault::None, WorkOrderFault::None},
+    {RecordWriteFault::Journal, WorkOrderFault::JournalFailed},
+    {RecordWriteFault::Write, WorkOrderFault::WriteFailed},
+    {RecordWriteFault::ShortWrite, WorkOrderFault::ShortWrite},
+    {RecordWriteFault::Sync, WorkOrderFault::WriteFailed},
+    {RecordWriteFault::Unconfirmed, WorkOrderFault::Unconfirmed},
+    {RecordWriteFault::Occupied, WorkOrderFault::Occupied},
+};
+
 WorkOrderFault FaultOfWrite(RecordWriteFault fault) {
-    constexpr WorkOrderFault kFaults[] = {WorkOrderFault::None, WorkOrderFault::JournalFailed,
-                                          WorkOrderFault::WriteFailed, WorkOrderFault::ShortWrite,
-                                          WorkOrderFault::SyncFailed};
-    return kFaults[static_cast<int>(fault)];
+    for (const WriteFaultRow& row : kWriteFaults)
+        if (row.write == fault) return row.fault;
+    return WorkOrderFault::WriteFailed;
 }
 
 // wo.dat open for one operation; closed when it goes.
@@ -132,17 +147,41 @@ constexpr ProblemText kProblemTexts[] = {
     {WorkOrderFault::WriteFailed, Detail::NumberAndReason, "Work order %lld was not saved: %s"},
     {WorkOrderFault::ShortWrite, Detail::NumberAndWritten,
      "Work order %lld was not saved: only %ld of its 830 bytes were written"},
-    {WorkOrderFault::SyncFailed, Detail::NumberAndReason,
-     "Work order %lld may not have reached the disk: %s"},
     {WorkOrderFault::JournalFailed, Detail::NumberAndReason,
      "Work order %lld not saved: its undo journal failed: %s"},
+    {WorkOrderFault::Unconfirmed, Detail::NumberAndReason,
+     "Work order %lld may not have reached the disk: %s"},
+    {WorkOrderFault::Occupied, Detail::Number,
+     "Not saved: %lld is already in wo.dat; its end is damaged: run wrench check"},
 };
+
+// Writes the order at its place under the journal; see WriteWorkOrder.
+bool Write(const WorkOrder& order, RecordPlace place, WorkOrderProblem& problem) {
+    problem = {};
+    problem.number = order.number;
+    char record[kWorkOrderContent];
+    if (!FormatWorkOrderRecord(order, record)) return Fail(problem, WorkOrderFault::NotSavable);
+    OpenFile file;
+    if (!file.open(O_RDWR, problem)) return false;
+    const RecordWriteResult result = WriteRecordUnderJournal(
+        file.fd(), kWorkOrderFile, record, sizeof record, PositionOf(order.number), place);
+    problem.written = result.written;
+    const WorkOrderFault fault = FaultOfWrite(result.fault);
+    if (fault == WorkOrderFault::Unconfirmed) {
+        Fail(problem, fault, result.error);
+        return true;
+    }
+    if (fault != WorkOrderFault::None) return Fail(problem, fault, result.error);
+    // The record is on the disk; a close that fails leaves that unconfirmed.
+    if (!file.close()) Fail(problem, WorkOrderFault::Unconfirmed, errno);
+    return true;
+}
 
 }  // namespace
 
 void DescribeWorkOrderProblem(const WorkOrderProblem& problem, char* text, std::size_t size) {
     const long long number = problem.number;
-    const char* reason = std::strerror(problem.error);
+    const char* reason = RecordWriteReason(problem.error);
     for (const ProblemText& row : kProblemTexts) {
         if (row.fault != problem.fault) continue;
         switch (row.detail) {
@@ -194,18 +233,11 @@ bool ReadWorkOrder(std::int32_t number, WorkOrder& order, WorkOrderProblem& prob
 }
 
 bool WriteWorkOrder(const WorkOrder& order, WorkOrderProblem& problem) {
-    problem.number = order.number;
-    char record[kWorkOrderContent];
-    if (!FormatWorkOrderRecord(order, record)) return Fail(problem, WorkOrderFault::NotSavable);
-    OpenFile file;
-    if (!file.open(O_RDWR, problem)) return false;
-    const RecordWriteResult result = WriteRecordUnderJournal(
-        file.fd(), kWorkOrderFile, record, sizeof record, PositionOf(order.number));
-    problem.written = result.written;
-    if (result.fault != RecordWriteFault::None)
-        return Fail(problem, FaultOfWrite(result.fault), result.error);
-    if (!file.close()) return Fail(problem, WorkOrderFault::SyncFailed, errno);
-    return true;
+    return Write(order, RecordPlace::Any, problem);
+}
+
+bool WriteNewWorkOrder(const WorkOrder& order, WorkOrderProblem& problem) {
+    return Write(order, RecordPlace::Blank, problem);
 }
 
 bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& problem) {

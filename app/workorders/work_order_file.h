@@ -21,10 +21,15 @@ enum class WorkOrderFault : unsigned char {
     NotANumber,     // a number outside 10000..99999 was asked for (number)
     NotSavable,     // the work order's number is outside 10000..99999 (number)
     ReadFailed,     // (error)
-    WriteFailed,    // (error)
+    WriteFailed,    // the write or its flush failed (error); the old record is back
     ShortWrite,     // only some of the record's bytes went out (written)
-    SyncFailed,     // the record may not be on the disk (error)
     JournalFailed,  // wo.dat-journal could not be written or removed (error)
+    // Written, but its flush to the disk could not be confirmed (error): the
+    // save holds all the same.
+    Unconfirmed,
+    // A new work order's place holds a record already: wo.dat's last number
+    // is behind its records (number). Nothing was written.
+    Occupied,
 };
 
 // What went wrong, for the message on row 25.
@@ -61,9 +66,18 @@ bool ReadWorkOrder(std::int32_t number, WorkOrder& order, WorkOrderProblem& prob
 // Writes the order's 830 bytes at its number's position with one positioned
 // write under the undo journal (record_journal.h), then syncs. The file must
 // exist; a record past its end extends it, leaving the bytes between as the
-// file system supplies them. True only when every byte went out and reached
-// the disk; a write that failed is undone.
+// file system supplies them. True when every byte went out and the record
+// is in the file; a write that failed is undone. When only the last flush
+// (of the folder, or the file's close) failed, the record holds and it is
+// true all the same, with problem.fault Unconfirmed to be said: saving it
+// again as a new work order would make a second one.
 bool WriteWorkOrder(const WorkOrder& order, WorkOrderProblem& problem);
+
+// The save of a new work order: as WriteWorkOrder, but only where no record
+// stands (past the end of the file, or a gap of NULs and blanks). A number
+// taken from a damaged end of the file that names a stored record is
+// refused as Occupied, and nothing is written.
+bool WriteNewWorkOrder(const WorkOrder& order, WorkOrderProblem& problem);
 
 // NAME to TECH of one record as ReadWorkOrder reads them; a field past the
 // end of the file reads blank. The views last until the step returns.

@@ -80,17 +80,22 @@ bool InvoiceOfferTaken(Session& session, const WorkOrder& order, const InvoiceOf
     return offer.run(offer.context, session, order);
 }
 
+// A new work order goes only where no record stands; an edit replaces its own.
+using WorkOrderWriter = bool (*)(const WorkOrder& order, WorkOrderProblem& problem);
+
 // Steps 2 to 6 of a new or edited work order: the form, the save question,
 // the write, the invoice offer and the printout. A save that failed ends the
-// flow with its message.
-void EnterAndSave(Session& session, WorkOrder& order, const InvoiceOffer& offer) {
+// flow with its message. One written whose flush could not be confirmed is
+// in the file all the same: the message says so and the flow goes on, so
+// that nobody types it in again.
+void EnterAndSave(Session& session, WorkOrder& order, const InvoiceOffer& offer,
+                  WorkOrderWriter write) {
     RunWorkOrderForm(session, order);
     if (!AskYesNo(session, kSaveQuestion)) return;
     WorkOrderProblem problem;
-    if (!WriteWorkOrder(order, problem)) {
-        ShowWorkOrderProblem(session, problem);
-        return;
-    }
+    const bool saved = write(order, problem);
+    if (problem.fault != WorkOrderFault::None) ShowWorkOrderProblem(session, problem);
+    if (!saved) return;
     if (InvoiceOfferTaken(session, order, offer)) return;
     PrintWorkOrder(session, order);
 }
@@ -103,12 +108,12 @@ void RunNewWorkOrder(Session& session, WorkOrder& order, const InvoiceOffer& off
         ShowWorkOrderProblem(session, problem);
         return;
     }
-    EnterAndSave(session, order, offer);
+    EnterAndSave(session, order, offer, WriteNewWorkOrder);
 }
 
 void RunEditWorkOrder(Session& session, WorkOrder& order, const InvoiceOffer& offer) {
     if (!LookUpWorkOrder(session, order)) return;
-    EnterAndSave(session, order, offer);
+    EnterAndSave(session, order, offer, WriteWorkOrder);
 }
 
 void RunViewWorkOrder(Session& session, WorkOrder& order) {

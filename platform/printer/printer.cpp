@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/descriptor.h"
+#include "platform/files.h"
+
 namespace wrench::platform {
 
 void Printer::write(const char* text) {
@@ -47,6 +50,27 @@ int WriteSyncClose(int fd, const char* bytes, std::size_t size) {
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     return error;
+}
+
+// What a printer file may not be, by its kind: nullptr for a regular file
+// or a character device (a printer port, a terminal), else why not. A FIFO
+// would hold every job until something read it, a block device is a disk,
+// and a symbolic link could send the jobs into any file at all.
+const char* RefusedKind(mode_t mode) {
+    if (S_ISREG(mode) || S_ISCHR(mode)) return nullptr;
+    if (S_ISDIR(mode)) return std::strerror(EISDIR);
+    if (S_ISLNK(mode)) return "a symbolic link; name the file itself";
+    if (S_ISFIFO(mode)) return "a FIFO cannot be the printer; '|command' sends jobs to a program";
+    return "neither a regular file nor a character device";
+}
+
+// Whether a symbolic link stands at path; errno as it was.
+bool IsLink(const std::string& path) {
+    const int saved = errno;
+    struct stat about {};
+    const bool link = ::lstat(path.c_str(), &about) == 0 && S_ISLNK(about.st_mode);
+    errno = saved;
+    return link;
 }
 
 std::string Absolute(std::string_view path) {
@@ -82,9 +106,9 @@ class FilePrinter final : public JobPrinter {
     // Whether jobs can be appended, without making the file before the first job.
     bool usable(std::string& error) const {
         struct stat about {};
-        if (::stat(path_.c_str(), &about) == 0) {
-            if (S_ISDIR(about.st_mode)) {
-                error = Reason(path_, EISDIR);
+        if (::lstat(path_.c_str(), &about) == 0) {
+            if (const char* refused = RefusedKind(about.st_mode)) {
+                error = path_ + ": " + refused;
                 return false;
             }
             if (::access(path_.c_str(), W_OK) != 0) {
@@ -108,15 +132,26 @@ class FilePrinter final : public JobPrinter {
   private:
     // A job is appended whole or not at all: one cut short (a full disk, a
     // file size limit) is cut off again, so that the next job does not
-    // follow half of this one.
+    // follow half of this one. The open never waits, so a FIFO or a link
+    // put at the name since the start is refused like anything else a
+    // printer file may not be. A device keeps no file to cut back and has
+    // nothing to sync.
     bool send(const char* bytes, std::size_t size, std::string& error) override {
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        const HostFile opened =
+            OpenHostFile(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT, HostLinks::Refuse,
+                         HostKinds::RegularFileOrCharacterDevice, 0666);
+        if (opened.fd < 0) {
+            error = path_ + ": " + HostFileReason(opened.error);
+            return false;
+        }
+        const int fd = opened.fd;
         struct stat before {};
-        int failure = fd < 0 ? errno : ::fstat(fd, &before) != 0 ? errno : 0;
+        int failure = ::fstat(fd, &before) != 0 ? errno : 0;
+        const bool device = failure == 0 && S_ISCHR(before.st_mode);
         if (failure == 0) failure = WriteAll(fd, bytes, size);
-        if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-        if (failure != 0 && fd >= 0 && ::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
-        if (fd >= 0 && ::close(fd) != 0 && failure == 0) failure = errno;
+        if (failure == 0 && !device && ::fsync(fd) != 0) failure = errno;
+        if (failure != 0 && !device && ::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
+        if (::close(fd) != 0 && failure == 0) failure = errno;
         if (failure == 0) return true;
         error = Reason(path_, failure);
         return false;
@@ -153,8 +188,18 @@ class SpoolPrinter final : public JobPrinter {
             error = Reason(shown_, errno);
             return false;
         }
+        // The folder itself, never one a link leads to elsewhere; every job
+        // is made in the folder so opened.
+        const Descriptor folder(
+            ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (folder.get() < 0) {
+            error = IsLink(folder_)
+                        ? shown_ + ": a symbolic link, not the installation's own folder"
+                        : Reason(shown_, errno);
+            return false;
+        }
         unsigned highest = 0;
-        if (!highestNumber(highest)) {
+        if (!highestNumber(folder.get(), highest)) {
             error = Reason(shown_, errno);
             return false;
         }
@@ -162,16 +207,17 @@ class SpoolPrinter final : public JobPrinter {
         // an existing name is never opened, the next number is tried instead.
         for (unsigned number = highest + 1;; ++number) {
             char name[32];
-            std::snprintf(name, sizeof name, "/%04u.prn", number);
-            const std::string path = folder_ + name;
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            std::snprintf(name, sizeof name, "%04u.prn", number);
+            const int fd = ::openat(folder.get(), name,
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EEXIST) continue;
             const int failure = fd < 0 ? errno : WriteSyncClose(fd, bytes, size);
             if (failure != 0) {
-                if (fd >= 0) ::unlink(path.c_str());  // half a job is no job
-                error = Reason(shown_ + name, failure);
+                if (fd >= 0) ::unlinkat(folder.get(), name, 0);  // half a job is no job
+                error = Reason(shown_ + "/" + name, failure);
                 return false;
             }
+            const std::string path = folder_ + "/" + name;
             if (hook_ != nullptr) hook_(context_, path.c_str());
             return true;
         }
@@ -179,10 +225,16 @@ class SpoolPrinter final : public JobPrinter {
 
     // The highest job number in the folder; false (errno set) when it cannot
     // be listed, as the numbers would then be guesses.
-    bool highestNumber(unsigned& highest) const {
+    static bool highestNumber(int folderFd, unsigned& highest) {
         highest = 0;
-        DIR* folder = ::opendir(folder_.c_str());
-        if (folder == nullptr) return false;
+        const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* folder = listed < 0 ? nullptr : ::fdopendir(listed);
+        if (folder == nullptr) {
+            const int failure = errno;
+            if (listed >= 0) ::close(listed);
+            errno = failure;
+            return false;
+        }
         errno = 0;
         while (const dirent* entry = ::readdir(folder)) {
             const unsigned number = SpoolNumber(entry->d_name);

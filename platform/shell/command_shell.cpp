@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/descriptor.h"
+#include "platform/files.h"
 
 namespace wrench::platform {
 
@@ -25,14 +26,18 @@ constexpr char kPausePrompt[] = "Press any key to continue . . . ";
 constexpr char kLineEnd[] = "\r\n";
 
 // How a file that cannot be read or removed is reported; other failures
-// are named by the system's own text.
+// are named by the system's own text. What is no regular file of the
+// current directory (a folder, a FIFO, a device, a symbolic link, which
+// could lead anywhere) is not there for the commands.
 struct FileFailure {
     int error;
     const char* text;
 };
 constexpr FileFailure kFileFailures[] = {
-    {ENOENT, "File not found - "}, {ENOTDIR, "File not found - "}, {EACCES, "Access denied - "},
-    {EPERM, "Access denied - "},   {EROFS, "Access denied - "},
+    {ENOENT, "File not found - "},         {ENOTDIR, "File not found - "},
+    {EISDIR, "File not found - "},         {kNotARegularFile, "File not found - "},
+    {kASymbolicLink, "File not found - "}, {EACCES, "Access denied - "},
+    {EPERM, "Access denied - "},           {EROFS, "Access denied - "},
 };
 
 // A command line is one of these patterns: ' ' stands for one or more blanks,
@@ -206,20 +211,11 @@ int CommandShell::openFile(const char* name) {
         say(kInvalidName, name);
         return -1;
     }
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        sayFileFailure(errno, name);
-        return -1;
-    }
-    struct stat about {};
-    // Only a file is typed; anything else is not there for the command.
-    const int failure = ::fstat(fd, &about) != 0 ? errno : S_ISREG(about.st_mode) ? 0 : ENOENT;
-    if (failure != 0) {
-        ::close(fd);
-        sayFileFailure(failure, name);
-        return -1;
-    }
-    return fd;
+    // Never waits: a FIFO at the name would hold the open, and a device
+    // might never end its file.
+    const HostFile file = OpenHostFile(name, O_RDONLY, HostLinks::Refuse);
+    if (file.fd < 0) sayFileFailure(file.error, name);
+    return file.fd;
 }
 
 template <typename Take>

@@ -3,7 +3,7 @@
 # a second, headless, on the same installation is refused with exit 2 and
 # says the installation is in use. After the first is killed with SIGKILL
 # the lock is gone with it (its file stays) and the next start runs. While it
-# runs, check and backup work and restore is refused.
+# runs, check works and backup and restore are refused.
 # usage: lock.sh WRENCH
 set -euo pipefail
 
@@ -15,6 +15,7 @@ source "$(dirname "$0")/../terminal/tmux_common.sh"
 screen_has() { tm capture-pane -p -t test | grep -qF -- "$1"; }
 
 "$wrench" init "$work/shop" --demo >/dev/null
+"$wrench" backup "$work/shop" --to "$work/saved" >/dev/null
 printf 'xx{FK0}5' >"$work/quit.keys"
 tm start-server \; set -g default-terminal "$terminal_type" \; set -g status off \
   \; new-session -d -x 80 -y 25 -s test "exec $(printf '%q' "$wrench") $(printf '%q' "$work/shop")"
@@ -27,9 +28,14 @@ status=0
 grep -qF "is in use by another wrench" "$work/stderr" || fail "no in-use message: $(cat "$work/stderr")"
 [ "$(wc -l <"$work/stderr")" = 1 ] || fail "the message is not one line"
 
-# The tools that only read work while it runs; restore refuses.
+# The tools that only read work while it runs; backup, which could copy a
+# save half made, and restore refuse.
 "$wrench" check "$work/shop" >/dev/null || fail "check did not work while wrench ran"
-"$wrench" backup "$work/shop" --to "$work/saved" >/dev/null || fail "backup did not work while wrench ran"
+status=0
+"$wrench" backup "$work/shop" --to "$work/copy" 2>"$work/stderr" || status=$?
+[ "$status" = 2 ] || fail "backup exited $status while wrench ran, not 2"
+grep -qF "in use" "$work/stderr" || fail "backup did not say the installation is in use: $(cat "$work/stderr")"
+[ ! -e "$work/copy" ] || fail "a refused backup left $work/copy"
 status=0
 "$wrench" restore "$work/shop" "$work/saved" 2>"$work/stderr" || status=$?
 [ "$status" = 2 ] || fail "restore exited $status while wrench ran, not 2"
