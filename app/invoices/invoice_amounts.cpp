@@ -1,8 +1,6 @@
 #include "app/invoices/invoice_amounts.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace wrench::app {
 
@@ -42,8 +40,13 @@ static_assert(QuantityField(kStandaloneAmounts, 12) == standalone::Qty(12));
 static_assert(DollarsField(kStandaloneAmounts, 12) == standalone::Dollars(12));
 static_assert(CentsField(kStandaloneAmounts, 12) == standalone::Cents(12));
 
-double Money(std::int32_t dollars, std::int32_t cents) {
-    return cents / 100.0 + dollars;
+std::int64_t Cents(std::int32_t dollars, std::int32_t cents) {
+    return std::int64_t{dollars} * 100 + cents;
+}
+
+std::int64_t LineCents(const AmountFields& fields, const std::int32_t* values, int line) {
+    return Cents(values[DollarsField(fields, line)], values[CentsField(fields, line)]) *
+           values[QuantityField(fields, line)];
 }
 
 }  // namespace
@@ -52,14 +55,22 @@ const AmountFields& AmountFieldsOf(const InvoiceLayout& layout) {
     return &layout == &kStandaloneInvoiceLayout ? kStandaloneAmounts : kServiceAmounts;
 }
 
-double UnitPrice(const InvoiceRecord& record, int line) {
-    const AmountFields& fields = AmountFieldsOf(record.layout());
-    return Money(record.value(DollarsField(fields, line)), record.value(CentsField(fields, line)));
+std::int64_t DivideRounded(std::int64_t numerator, std::int64_t denominator) {
+    const std::int64_t quotient = numerator / denominator;
+    const std::int64_t rest = numerator % denominator;
+    // rest has the sign of numerator; twice its size against the denominator.
+    if (rest >= 0 ? 2 * rest >= denominator : -2 * rest >= denominator)
+        return quotient + (numerator < 0 ? -1 : 1);
+    return quotient;
 }
 
-double LinePrice(const InvoiceRecord& record, int line) {
+std::int64_t UnitPrice(const InvoiceRecord& record, int line) {
     const AmountFields& fields = AmountFieldsOf(record.layout());
-    return UnitPrice(record, line) * record.value(QuantityField(fields, line));
+    return Cents(record.value(DollarsField(fields, line)), record.value(CentsField(fields, line)));
+}
+
+std::int64_t LinePrice(const InvoiceRecord& record, int line) {
+    return LineCents(AmountFieldsOf(record.layout()), record.values(), line);
 }
 
 bool IsEmptyLine(const InvoiceRecord& record, int line) {
@@ -72,19 +83,15 @@ bool IsEmptyLine(const InvoiceRecord& record, int line) {
 InvoiceAmounts ComputeAmounts(const InvoiceLayout& layout, const std::int32_t* values) {
     const AmountFields& fields = AmountFieldsOf(layout);
     InvoiceAmounts amounts;
-    double material = 0;
     for (int line = 1; line <= fields.lines; ++line)
-        material += Money(values[DollarsField(fields, line)], values[CentsField(fields, line)]) *
-                    values[QuantityField(fields, line)];
-    amounts.material = static_cast<float>(material);
-    amounts.rate = static_cast<float>(Money(values[fields.rateDollars], values[fields.rateCents]));
-    amounts.labour = static_cast<float>(values[fields.hours] / 100.0 * amounts.rate);
-    amounts.tax = static_cast<float>((static_cast<double>(amounts.material) + amounts.labour) *
-                                     (values[fields.tax] / 10000.0));
-    amounts.total =
-        static_cast<float>(static_cast<double>(amounts.material) + amounts.labour + amounts.tax);
-    amounts.paid = static_cast<float>(Money(values[fields.paidDollars], values[fields.paidCents]));
-    amounts.balance = static_cast<float>(static_cast<double>(amounts.total) - amounts.paid);
+        amounts.material += LineCents(fields, values, line);
+    amounts.rate = Cents(values[fields.rateDollars], values[fields.rateCents]);
+    // Hours are kept times 100, the tax in percent times 100.
+    amounts.labour = DivideRounded(values[fields.hours] * amounts.rate, 100);
+    amounts.tax = DivideRounded((amounts.material + amounts.labour) * values[fields.tax], 10000);
+    amounts.total = amounts.material + amounts.labour + amounts.tax;
+    amounts.paid = Cents(values[fields.paidDollars], values[fields.paidCents]);
+    amounts.balance = amounts.total - amounts.paid;
     return amounts;
 }
 
@@ -92,40 +99,21 @@ InvoiceAmounts ComputeAmounts(const InvoiceRecord& record) {
     return ComputeAmounts(record.layout(), record.values());
 }
 
-int FormatAmount(float amount, int width, char* out) {
-    // amount = mantissa x 2^exponent exactly, the mantissa below 2^24.
-    int exponent = 0;
-    const double fraction = std::frexp(static_cast<double>(amount), &exponent);
-    const std::int64_t mantissa = static_cast<std::int64_t>(std::ldexp(std::fabs(fraction), 24));
-    exponent -= 24;
-    // Beyond what 64 bits hold exactly as cents, the library's own way.
-    if (!std::isfinite(amount) || exponent > 32) {
-        const int length = std::snprintf(out, 48, "%*.2f", width, static_cast<double>(amount));
-        return length < 48 ? length : 47;  // a float has at most 39 digits before the point
-    }
-    // The cents, rounded to the nearest, a half to the even one.
-    const std::uint64_t hundreds = static_cast<std::uint64_t>(mantissa) * 100;
-    std::uint64_t cents = 0;
-    if (exponent >= 0) {
-        cents = hundreds << exponent;
-    } else if (exponent > -63) {
-        const int shift = -exponent;
-        cents = hundreds >> shift;
-        const std::uint64_t rest = hundreds & ((std::uint64_t{1} << shift) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        if (rest > half || (rest == half && (cents & 1) != 0)) ++cents;
-    }
-    char digits[32];
+int FormatCents(std::int64_t cents, int width, char* out) {
+    // The size in unsigned arithmetic, so that the most negative amount has one too.
+    std::uint64_t size =
+        cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    char digits[24];
     int n = 0;
-    digits[n++] = static_cast<char>('0' + cents % 10);
-    digits[n++] = static_cast<char>('0' + cents / 10 % 10);
+    digits[n++] = static_cast<char>('0' + size % 10);
+    digits[n++] = static_cast<char>('0' + size / 10 % 10);
     digits[n++] = '.';
-    std::uint64_t whole = cents / 100;
+    size /= 100;
     do {
-        digits[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    if (std::signbit(amount)) digits[n++] = '-';
+        digits[n++] = static_cast<char>('0' + size % 10);
+        size /= 10;
+    } while (size != 0);
+    if (cents < 0) digits[n++] = '-';
     int length = 0;
     for (int pad = width - n; pad > 0; --pad) out[length++] = ' ';
     while (n > 0) out[length++] = digits[--n];

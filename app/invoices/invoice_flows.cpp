@@ -21,11 +21,22 @@ const InvoiceKind kService = {kServiceInvoiceForms, kPrintServiceInvoiceQuestion
                               PrintServiceInvoice};
 const InvoiceKind kStandalone = {kStandaloneInvoiceForms, kPrintQuestion, PrintStandaloneInvoice};
 
+// The status field of each layout.
+int StatusFieldOf(const InvoiceRecord& invoice) {
+    return &invoice.layout() == &kStandaloneInvoiceLayout ? static_cast<int>(standalone::Status)
+                                                          : static_cast<int>(service::Status);
+}
+
+// The next number, the record cleared; a new invoice is open ("O") until
+// somebody marks it paid, so that it counts in the receivables.
 bool TakeNextNumber(Session& session, InvoiceRecord& invoice) {
     FileProblem problem;
-    if (TakeNextInvoiceNumber(invoice, problem)) return true;
-    session.showProblem(problem.text);
-    return false;
+    if (!TakeNextInvoiceNumber(invoice, problem)) {
+        session.showProblem(problem.text);
+        return false;
+    }
+    invoice.setPadded(StatusFieldOf(invoice), "O");
+    return true;
 }
 
 // A new invoice goes only where no record stands; an edit replaces its own.
@@ -62,14 +73,16 @@ void RunNew(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
     EditSaveAndPrint(session, kind, invoice, WriteNewInvoice);
 }
 
+// Only a stored invoice is edited: Esc on the look-up, or a number with no
+// record, ends the flow with nothing written.
 void RunEdit(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
-    if (RunInvoiceLookUp(session, invoice, kind.forms) == LookUpResult::Refused) return;
+    if (RunInvoiceLookUp(session, invoice, kind.forms) != LookUpResult::Read) return;
     EditSaveAndPrint(session, kind, invoice, WriteInvoice);
 }
 
 // Never writes: what the forms change is printed and stays in the record.
 void RunView(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
-    if (RunInvoiceLookUp(session, invoice, kind.forms) == LookUpResult::Refused) return;
+    if (RunInvoiceLookUp(session, invoice, kind.forms) != LookUpResult::Read) return;
     RunInvoiceForms(session, invoice, kind.forms);
     Printout(session, kind, invoice);
 }

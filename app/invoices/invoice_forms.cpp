@@ -1,8 +1,11 @@
 #include "app/invoices/invoice_forms.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "app/common/session.h"
 #include "app/invoices/invoice_file.h"
@@ -184,7 +187,40 @@ bool RunPage(Session& session, const InvoiceRecord& record, const FormPage& page
     return EndedWith(session, page.acceptKey);
 }
 
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(std::string_view("\0 ", 2)) == std::string_view::npos;
+}
+
+// The number's record; false (said on row 25, the record cleared and its
+// number as it was) when the file cannot be read or no invoice stands
+// there: past the last one, or a hole that was never written.
+bool ReadStoredInvoice(Session& session, InvoiceRecord& record, std::int32_t number) {
+    const std::int32_t before = record.number;
+    FileProblem problem;
+    std::int32_t last = 0;
+    if (!ReadLastInvoiceNumber(record.layout(), last, problem) ||
+        !ReadInvoice(record, number, problem)) {
+        session.showProblem(problem.text);
+        return false;
+    }
+    if (number <= last && !IsNeverWrittenInvoice(record)) return true;
+    record.clear();
+    record.number = before;
+    char text[81];
+    std::snprintf(text, sizeof text, "Invoice %ld does not exist; the last is %ld",
+                  static_cast<long>(number), static_cast<long>(last));
+    session.showProblem(text);
+    return false;
+}
+
 }  // namespace
+
+bool IsNeverWrittenInvoice(const InvoiceRecord& record) {
+    for (int f = 0; f < record.textCount(); ++f)
+        if (!IsBlank(record.text(f).view())) return false;
+    const std::int32_t* values = record.values();
+    return std::all_of(values, values + record.valueCount(), [](std::int32_t v) { return v == 0; });
+}
 
 const InvoiceForms kServiceInvoiceForms = {
     {"USE,INVREAD.AID", "INVREAD"},
@@ -218,12 +254,9 @@ LookUpResult RunInvoiceLookUp(Session& session, InvoiceRecord& record, const Inv
     session.send("screen");
     if (!EndedWith(session, "FK0")) return LookUpResult::Cancelled;
     session.recover(forms.lookUp.variable);
-    FileProblem problem;
-    if (!ReadInvoice(record, TruncateReal(session.reply().RealValue), problem)) {
-        session.showProblem(problem.text);
-        return LookUpResult::Refused;
-    }
-    return LookUpResult::Read;
+    return ReadStoredInvoice(session, record, TruncateReal(session.reply().RealValue))
+               ? LookUpResult::Read
+               : LookUpResult::Refused;
 }
 
 void RunInvoiceForms(Session& session, InvoiceRecord& record, const InvoiceForms& forms) {

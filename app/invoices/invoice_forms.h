@@ -70,12 +70,17 @@ std::int32_t TruncateReal(float value);
 enum class LookUpResult {
     Read,       // the number was accepted and its record read
     Cancelled,  // not accepted: the record stays cleared, the number as it was
-    Refused,    // the number or the file would not do; said on row 25
+    Refused,    // the number or the file would not do, or no invoice stands
+                // there; said on row 25, the record cleared, the number as it was
 };
 
 // The look-up: clears record, asks for a number (showing the current one)
-// and reads that record.
+// and reads that record; only a stored one is Read.
 LookUpResult RunInvoiceLookUp(Session& session, InvoiceRecord& record, const InvoiceForms& forms);
+
+// Whether the record holds only what a place never written reads as: every
+// text NULs and blanks, every number 0.
+bool IsNeverWrittenInvoice(const InvoiceRecord& record);
 
 // The two pages: page 1's values are taken only when it ends with its
 // accepting key, and only then is page 2 shown; page 2's values likewise.

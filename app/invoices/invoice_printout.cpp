@@ -1,6 +1,7 @@
 #include "app/invoices/invoice_printout.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/invoices/invoice_amounts.h"
@@ -42,6 +43,16 @@ void CompanyLines(platform::Printer& printer, const CompanyInfo& company) {
     Put(printer, "\r\t\t\t\t\t\t\t%s", field(kCompanyPhone));
     Put(printer, "\n%s", kUnderscores80);
 }
+
+// An amount of cents as "%*.2f" would show its exact value.
+class Amount {
+  public:
+    Amount(std::int64_t cents, int width) { text_[FormatCents(cents, width, text_)] = 0; }
+    const char* c_str() const { return text_; }
+
+  private:
+    char text_[48];
+};
 
 // The material-line column heading, the same on both invoices.
 void MaterialHeading(platform::Printer& printer) {
@@ -98,28 +109,28 @@ void PrintServiceInvoice(platform::Printer& printer, const CompanyInfo& company,
             Put(printer, "\n|\r\t|\r\t\t\t\t\t\t|\r\t\t\t\t\t\t\t |\r\t\t\t\t\t\t\t\t   |");
         } else {
             Put(printer,
-                "\n|%d\r\t|%s\r\t\t\t\t\t\t|%s\r\t\t\t\t\t\t\t |  %7.2f\r\t\t\t\t\t\t\t\t   |  "
-                "%8.2f",
+                "\n|%d\r\t|%s\r\t\t\t\t\t\t|%s\r\t\t\t\t\t\t\t |  %s\r\t\t\t\t\t\t\t\t   |  "
+                "%s",
                 static_cast<int>(invoice.value(Qty(k))), text(Item(k)), text(Part(k)),
-                UnitPrice(invoice, k), LinePrice(invoice, k));
+                Amount(UnitPrice(invoice, k), 7).c_str(), Amount(LinePrice(invoice, k), 8).c_str());
         }
     }
     Put(printer, "\r%.78s", kUnderscores80);
-    Put(printer, "\n\t\t\t\t\t\t\tMaterial:\r\t\t\t\t\t\t\t\t   |  %8.2f",
-        static_cast<double>(amounts.material));
-    Put(printer, "\n\t\t\t\t\t\t\tLabor:\r\t\t\t\t\t\t\t\t   |  %8.2f",
-        static_cast<double>(amounts.labour));
-    Put(printer, "\n\t\t\t\t\t\t\t\bSales Tax:\r\t\t\t\t\t\t\t\t   |  %8.2f",
-        static_cast<double>(amounts.tax));
+    Put(printer, "\n\t\t\t\t\t\t\tMaterial:\r\t\t\t\t\t\t\t\t   |  %s",
+        Amount(amounts.material, 8).c_str());
+    Put(printer, "\n\t\t\t\t\t\t\tLabor:\r\t\t\t\t\t\t\t\t   |  %s",
+        Amount(amounts.labour, 8).c_str());
+    Put(printer, "\n\t\t\t\t\t\t\t\bSales Tax:\r\t\t\t\t\t\t\t\t   |  %s",
+        Amount(amounts.tax, 8).c_str());
     Put(printer, "\r\t\t\t\t\t\t\t\t    __________");
-    Put(printer, "\n\t\t\t\t\t\t\t  TOTAL:\r\t\t\t\t\t\t\t\t   |  %8.2f",
-        static_cast<double>(amounts.total));
+    Put(printer, "\n\t\t\t\t\t\t\t  TOTAL:\r\t\t\t\t\t\t\t\t   |  %s",
+        Amount(amounts.total, 8).c_str());
     Put(printer, "\r\t\t\t\t\t\t\t\t    __________");
-    Put(printer, "\n\t\t\t\t\t\t\t\b\b\b\bPaid to Date:\r\t\t\t\t\t\t\t\t   |  %8.2f",
-        static_cast<double>(amounts.paid));
+    Put(printer, "\n\t\t\t\t\t\t\t\b\b\b\bPaid to Date:\r\t\t\t\t\t\t\t\t   |  %s",
+        Amount(amounts.paid, 8).c_str());
     Put(printer, "\r\t\t\t\t\t\t\t\t    __________");
-    Put(printer, "\n\t\t\t\t\t\t\t\b\b\bBALANCE DUE:\r\t\t\t\t\t\t\t\t   |  %8.2f",
-        static_cast<double>(amounts.balance));
+    Put(printer, "\n\t\t\t\t\t\t\t\b\b\bBALANCE DUE:\r\t\t\t\t\t\t\t\t   |  %s",
+        Amount(amounts.balance, 8).c_str());
     Put(printer, "\r\t\t\t\t\t\t\t\t    __________");
     Put(printer, "\n\t\t\t\t\t\t\t\t    ----------\f");
 }
@@ -157,35 +168,34 @@ void PrintStandaloneInvoice(platform::Printer& printer, const CompanyInfo& compa
             Put(printer, "\n|\r\t|\r\t\t\t\t\t\t|\r\t\t\t\t\t\t\t |\r\t\t\t\t\t\t\t\t    |");
         } else {
             Put(printer,
-                "\n|%d\r\t|%s\r\t\t\t\t\t\t|%s\r\t\t\t\t\t\t\t |  %7.2f\r\t\t\t\t\t\t\t\t    |  "
-                "%8.2f",
+                "\n|%d\r\t|%s\r\t\t\t\t\t\t|%s\r\t\t\t\t\t\t\t |  %s\r\t\t\t\t\t\t\t\t    |  "
+                "%s",
                 static_cast<int>(invoice.value(Qty(k))), text(Desc(k)), text(Part(k)),
-                UnitPrice(invoice, k), LinePrice(invoice, k));
+                Amount(UnitPrice(invoice, k), 7).c_str(), Amount(LinePrice(invoice, k), 8).c_str());
         }
     }
     LongRule(printer);
 
     Put(printer, "\n\r\t\t\t\t\t\t\t\b\b\b|\r\t\t\t\t\t\t\t\t    |");
-    Put(printer, "\n Comments:\r\t\t\t\t\t\t\t\b\b\b|Material:\r\t\t\t\t\t\t\t\t    |  %8.2f\n",
-        static_cast<double>(amounts.material));
+    Put(printer, "\n Comments:\r\t\t\t\t\t\t\t\b\b\b|Material:\r\t\t\t\t\t\t\t\t    |  %s\n",
+        Amount(amounts.material, 8).c_str());
     Put(printer, "\r\t\t\t\t\t\t\t\b\b\b|\r\t\t\t\t\t\t\t\t    |");
     Put(printer, "\n\t%s\r\t\t\t\t\t\t\t\b\b\b|Labor:\r\t\t\t\t\t\t\t\t    |", text(Comm1));
-    Put(printer, "\n\t\t\t\t\t\t\t\b\b\b|Hrs %6.2f\r\t\t\t\t\t\t\t\t    |\n",
-        invoice.value(Hrs) / 100.0);
-    Put(printer, " %s\r\t\t\t\t\t\t\t\b\b\b|Rate%7.2f\r\t\t\t\t\t\t\t\t    |  %8.2f\n", text(Comm2),
-        static_cast<double>(amounts.rate), static_cast<double>(amounts.labour));
+    Put(printer, "\n\t\t\t\t\t\t\t\b\b\b|Hrs %s\r\t\t\t\t\t\t\t\t    |\n",
+        Amount(invoice.value(Hrs), 6).c_str());
+    Put(printer, " %s\r\t\t\t\t\t\t\t\b\b\b|Rate%s\r\t\t\t\t\t\t\t\t    |  %s\n", text(Comm2),
+        Amount(amounts.rate, 7).c_str(), Amount(amounts.labour, 8).c_str());
     Put(printer, "\r\t\t\t\t\t\t\t\b\b\b|\r\t\t\t\t\t\t\t\t    |");
-    Put(printer, "\n %s\r\t\t\t\t\t\t\t\b\b\b|Sales Tax:\r\t\t\t\t\t\t\t\t    |  %8.2f\n",
-        text(Comm3), static_cast<double>(amounts.tax));
+    Put(printer, "\n %s\r\t\t\t\t\t\t\t\b\b\b|Sales Tax:\r\t\t\t\t\t\t\t\t    |  %s\n", text(Comm3),
+        Amount(amounts.tax, 8).c_str());
     Put(printer, "\r\t\t\t\t\t\t\t\b\b\b|_____________");
     Put(printer, "\r\t\t\t\t\t\t\t\t     __________");
-    Put(printer, "\n %s\n\t\t\t\t\t\t\t  TOTAL:\r\t\t\t\t\t\t\t\t    |  %8.2f", text(Comm4),
-        static_cast<double>(amounts.total));
+    Put(printer, "\n %s\n\t\t\t\t\t\t\t  TOTAL:\r\t\t\t\t\t\t\t\t    |  %s", text(Comm4),
+        Amount(amounts.total, 8).c_str());
     Put(printer, "\r\t\t\t\t\t\t\t\t     __________\n %s", text(Comm5));
-    Put(printer, "\n\t\t\t\t\t\t\t\b\bPaid to Date: |  %8.2f", static_cast<double>(amounts.paid));
+    Put(printer, "\n\t\t\t\t\t\t\t\b\bPaid to Date: |  %s", Amount(amounts.paid, 8).c_str());
     Put(printer, "\r\t\t\t\t\t\t\t\t     __________");
-    Put(printer, "\n\t\t\t\t\t\t\t\b\bBALANCE DUE:  |  %8.2f",
-        static_cast<double>(amounts.balance));
+    Put(printer, "\n\t\t\t\t\t\t\t\b\bBALANCE DUE:  |  %s", Amount(amounts.balance, 8).c_str());
     Put(printer, "\r\t\t\t\t\t\t\t\t     __________\f");
 }
 

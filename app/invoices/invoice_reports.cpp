@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -70,8 +71,8 @@ class ReportFile {
         if (negative) digits[n++] = '-';
         while (n > 0) buffer_[used_++] = digits[--n];
     }
-    void amount(float value, int width) {
-        used_ += static_cast<std::size_t>(FormatAmount(value, width, buffer_ + used_));
+    void amount(std::int64_t cents, int width) {
+        used_ += static_cast<std::size_t>(FormatCents(cents, width, buffer_ + used_));
     }
 
     // Appends what has gathered; false once any append failed (and nothing
@@ -134,6 +135,21 @@ const ReportFields& KindOf(const InvoiceLayout& layout) {
     return &layout == &kServiceInvoiceLayout ? kReportKinds[1] : kReportKinds[0];
 }
 
+// A place of NULs and blanks with every number 0 was never written: a hole,
+// no invoice.
+bool NeverWritten(const InvoiceLayout& layout, const InvoiceFields& fields) {
+    for (int f = 0; f < static_cast<int>(layout.text.size()); ++f) {
+        const InvoiceFields::Text text = fields.text(f);
+        const std::string_view value(text.at, static_cast<std::size_t>(text.length));
+        if (text.lineEnd ||
+            value.find_first_not_of(std::string_view("\0 ", 2)) != std::string_view::npos)
+            return false;
+    }
+    const std::int32_t* values = fields.values;
+    return std::all_of(values, values + layout.numbers.size() - 1,
+                       [](std::int32_t v) { return v == 0; });
+}
+
 // Lists one kind; its open balances add up in total. False when the scan
 // could not go on (said already).
 bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, ReceivableTotal& total,
@@ -147,8 +163,9 @@ bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, Rece
     InvoiceFields fields;
     std::int32_t number = 0;
     while (scan.next(fields, number, problem)) {
+        if (NeverWritten(kind.layout, fields)) continue;
         if (IsOpenInvoice(kind.layout, fields)) {
-            const float balance = ComputeAmounts(kind.layout, fields.values).balance;
+            const std::int64_t balance = ComputeAmounts(kind.layout, fields.values).balance;
             // "%ld   %s  %s      %8.2f   %s\n"
             open.room();
             open.number(number);
@@ -161,7 +178,7 @@ bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, Rece
             open.literal("   ");
             open.field(fields.text(kind.name));
             open.literal("\n");
-            total.add(kind.layout, balance);
+            total.add(balance);
         } else {
             // "%ld   %s  %s  %s   %s\n"
             paid.room();
@@ -192,15 +209,6 @@ bool IsOpenInvoice(const InvoiceLayout& layout, const InvoiceFields& fields) {
     return status.length > 0 && status.at[0] == 'O';
 }
 
-void ReceivableTotal::add(const InvoiceLayout& layout, float balance) {
-    float& kind = &layout == &kServiceInvoiceLayout ? service : standalone;
-    kind = static_cast<float>(static_cast<double>(balance) + kind);
-}
-
-double ReceivableTotal::total() const {
-    return static_cast<double>(service) + static_cast<double>(standalone);
-}
-
 void WriteInvoiceReports(const ReportProblems& problems) {
     // Both open totals start at 0 in every build.
     ReceivableTotal total;
@@ -213,7 +221,9 @@ void WriteInvoiceReports(const ReportProblems& problems) {
     paid.put("Inv No  Compl Dt  Invce Dt  Date Pd   Customer Name\n");
     paid.put("------  --------  --------  --------  -------------\n");
     for (const ReportFields& kind : kReportKinds) ListKind(kind, open, paid, total, problems);
-    open.put("\n\tTotal Accounts Receivable =  $%11.2f\n\n\n", total.total());
+    char amount[48];
+    amount[FormatCents(total.cents, 11, amount)] = 0;
+    open.put("\n\tTotal Accounts Receivable =  $%s\n\n\n", amount);
     for (ReportFile* file : {&open, &paid}) {
         if (!file->flush())
             Say(problems, "%s cannot be written: %s", file->name(),

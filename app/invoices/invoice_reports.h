@@ -4,6 +4,8 @@
 // invoices first, each kind in number order, base records left out.
 #pragma once
 
+#include <cstdint>
+
 #include "app/invoices/invoice_file.h"
 
 namespace wrench::app {
@@ -27,16 +29,12 @@ void WriteInvoiceReports(const ReportProblems& problems);
 // a capital O (a blank, a new invoice's, counts as paid).
 bool IsOpenInvoice(const InvoiceLayout& layout, const InvoiceFields& fields);
 
-// The total accounts receivable as open.inv's total line gives it: each
-// kind's open balances added in single precision in the order they are
-// listed, then the service total plus the stand-alone total in double
-// precision.
+// The total accounts receivable as open.inv's total line gives it: the sum
+// of the open balances it lists, in cents.
 struct ReceivableTotal {
-    float standalone = 0;
-    float service = 0;
+    std::int64_t cents = 0;
 
-    void add(const InvoiceLayout& layout, float balance);
-    double total() const;
+    void add(std::int64_t balance) { cents += balance; }
 };
 
 }  // namespace wrench::app

@@ -164,6 +164,7 @@ void Application::startUp() {
     session_.runCommandLine("pause");
     session_.writeNewLines(23);
     session_.send("LIBRARY,GRAPHICS.LBR");
+    session_.send("KEYB,REPLACE");  // the first key typed in a field replaces its value
     session_.send("USE,VELMOBAN.AID");
     session_.runCommandLine("pause");
     RunCompanyStep(session_);

@@ -113,8 +113,8 @@ std::optional<chr::sys_days> Today() {
 
 struct OpenInvoice {
     std::int32_t number;
-    std::int32_t age;  // days from the invoice date to the as-of date
-    float balance;
+    std::int32_t age;      // days from the invoice date to the as-of date
+    std::int64_t balance;  // in cents
     std::uint8_t group;
     bool service;
     char date[9];   // as the file holds it
@@ -137,7 +137,7 @@ void TrimBlanks(char* text) {
 
 struct Aging {
     std::vector<OpenInvoice> invoices;
-    double totals[kAllGroups] = {};
+    std::int64_t totals[kAllGroups] = {};  // in cents
     int counts[kAllGroups] = {};
     ReceivableTotal receivable;
 };
@@ -176,9 +176,9 @@ bool ScanKind(const KindFields& kind, chr::sys_days asOf, Aging& aging, FileProb
         } else {
             invoice.group = kAgeGroups;
         }
-        aging.totals[invoice.group] += static_cast<double>(invoice.balance);
+        aging.totals[invoice.group] += invoice.balance;
         ++aging.counts[invoice.group];
-        aging.receivable.add(kind.layout, invoice.balance);
+        aging.receivable.add(invoice.balance);
         aging.invoices.push_back(invoice);
     }
     return problem.text[0] == 0;
@@ -226,9 +226,9 @@ const char* KindName(const OpenInvoice& invoice) {
     return invoice.service ? "service" : "stand-alone";
 }
 
-std::string Amount(float balance, int width) {
+std::string Amount(std::int64_t cents, int width) {
     char text[48];
-    const int n = FormatAmount(balance, width, text);
+    const int n = FormatCents(cents, width, text);
     return std::string(text, static_cast<std::size_t>(n));
 }
 
@@ -255,13 +255,13 @@ void WriteText(const Aging& aging, const std::string& directory, const char* asO
                     Shown(invoice.date).c_str(), days, Amount(invoice.balance, 11).c_str(),
                     invoice.name);
         }
-        out.put("  Total %s: %d invoice%s, $%.2f\n", Group(group).title, aging.counts[group],
-                aging.counts[group] == 1 ? "" : "s", aging.totals[group]);
+        out.put("  Total %s: %d invoice%s, $%s\n", Group(group).title, aging.counts[group],
+                aging.counts[group] == 1 ? "" : "s", Amount(aging.totals[group], 0).c_str());
     }
     int count = 0;
     for (int n : aging.counts) count += n;
-    out.put("\nTotal accounts receivable: %d invoice%s, $%.2f\n", count, count == 1 ? "" : "s",
-            aging.receivable.total());
+    out.put("\nTotal accounts receivable: %d invoice%s, $%s\n", count, count == 1 ? "" : "s",
+            Amount(aging.receivable.cents, 0).c_str());
 }
 
 void WriteCsv(const Aging& aging, Out& out) {
@@ -280,9 +280,9 @@ void WriteCsv(const Aging& aging, Out& out) {
             out.raw("\n");
         }
         if (group < kAgeGroups || aging.counts[group] > 0)
-            out.put("%s,,total,,,%.2f,\n", Group(group).key, aging.totals[group]);
+            out.put("%s,,total,,,%s,\n", Group(group).key, Amount(aging.totals[group], 0).c_str());
     }
-    out.put("all,,total,,,%.2f,\n", aging.receivable.total());
+    out.put("all,,total,,,%s,\n", Amount(aging.receivable.cents, 0).c_str());
 }
 
 struct Options {

@@ -142,9 +142,10 @@ bool ExportInvoices(const InvoiceLayout& layout, CsvOut& out, std::string& error
         for (std::size_t i = 0; i < values; ++i)
             AppendCsvField(line, std::to_string(fields.values[i]));
         const InvoiceAmounts a = ComputeAmounts(layout, fields.values);
-        for (float amount : {a.material, a.rate, a.labour, a.tax, a.total, a.paid, a.balance}) {
+        for (std::int64_t amount :
+             {a.material, a.rate, a.labour, a.tax, a.total, a.paid, a.balance}) {
             char text[48];
-            AppendCsvField(line, {text, static_cast<std::size_t>(FormatAmount(amount, 1, text))});
+            AppendCsvField(line, {text, static_cast<std::size_t>(FormatCents(amount, 1, text))});
         }
         out.row(line);
     }

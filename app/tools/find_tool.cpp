@@ -97,8 +97,8 @@ struct Match {
     Kind kind;
     Kept<8> date;
     Kept<1> status;
-    Kept<30> name;  // the longest name listed
-    float balance = 0;
+    Kept<30> name;             // the longest name listed
+    std::int64_t balance = 0;  // in cents
 };
 
 struct Search {
@@ -223,14 +223,14 @@ class PlainLine {
         length_ += count;
     }
 
-    // The widest line: 19 + 11 + 8 + 1 + 30 + FormatAmount's 47 and six gaps of 2.
+    // The widest line: 19 + 11 + 8 + 1 + 30 + FormatCents' 47 and six gaps of 2.
     char text_[160] = {};
     std::size_t length_ = 0;
 };
 
 void AppendMatch(const Match& match, bool csv, std::string& out) {
     char balance[48] = {};
-    if (match.kind != Kind::WorkOrder) FormatAmount(match.balance, 1, balance);
+    if (match.kind != Kind::WorkOrder) FormatCents(match.balance, 1, balance);
     const char* kind = kKindNames[static_cast<int>(match.kind)];
     if (csv) {
         std::string line;

@@ -1,8 +1,11 @@
 #include "app/workorders/call_reports.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string_view>
 
 #include "app/common/installation_files.h"
 #include "app/common/session.h"
@@ -135,7 +138,15 @@ struct ReportSet {
     ReportAppender reports[kReportCount];
 };
 
+// A hole of NULs and blanks (a place never written) is no call.
+bool NeverWritten(const ScannedWorkOrder& record) {
+    return std::all_of(std::begin(record.fields), std::end(record.fields), [](std::string_view f) {
+        return f.find_first_not_of(std::string_view("\0 ", 2)) == std::string_view::npos;
+    });
+}
+
 void TakeLine(void* context, const ScannedWorkOrder& record) {
+    if (NeverWritten(record)) return;
     ReportSet& set = *static_cast<ReportSet*>(context);
     const ReportIndex index = ReportFor(record.fields[kWoClass]);
     const CallReport& report = kCallReports[index];

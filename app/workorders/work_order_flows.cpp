@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "app/common/question.h"
 #include "app/common/session.h"
@@ -35,15 +38,41 @@ bool WorkOrderNumberOf(float value, std::int32_t& number, long long& shown) {
     return true;
 }
 
-// The look-up form. Esc leaves the number as it was and the fields blank;
-// false when the flow must end: a number outside the layout's range, or a
-// record that could not be read. Either way the number stays.
+// A place in wo.dat that holds only NULs and blanks was never written: a
+// hole left before the last record, or the unread bytes of a short file.
+bool NeverWritten(const WorkOrder& order) {
+    return std::all_of(std::begin(order.fields), std::end(order.fields), [](const TextField& f) {
+        return f.view().find_first_not_of(std::string_view("\0 ", 2)) == std::string_view::npos;
+    });
+}
+
+// The number's record, read; false (said on row 25) when the file cannot be
+// read or no work order stands there. Only New makes records.
+bool ReadStoredWorkOrder(Session& session, std::int32_t number, WorkOrder& order) {
+    WorkOrderProblem problem;
+    std::int32_t last = 0;
+    if (!ReadLastWorkOrderNumber(last, problem) || !ReadWorkOrder(number, order, problem)) {
+        ShowWorkOrderProblem(session, problem);
+        return false;
+    }
+    if (number <= last && !NeverWritten(order)) return true;
+    order.clearFields();
+    char text[81];
+    std::snprintf(text, sizeof text, "Work order %ld does not exist; the last is %ld",
+                  static_cast<long>(number), static_cast<long>(last));
+    session.showProblem(text);
+    return false;
+}
+
+// The look-up form; true when a stored work order was read. Esc, a number
+// outside the layout's range, one with no record and a record that could
+// not be read all end the flow with nothing read, and the number as it was.
 bool LookUpWorkOrder(Session& session, WorkOrder& order) {
     order.clearFields();
     session.send("USE,WOREAD.AID");
     session.sendFormatted("display,WOREAD,=%ld", static_cast<long>(order.number));
     session.send("EXIT,FK0=V,ESC=A");
-    if (!TookValues(session.send("screen"))) return true;
+    if (!TookValues(session.send("screen"))) return false;
     std::int32_t number = 0;
     WorkOrderProblem problem;
     if (!WorkOrderNumberOf(session.send("recover,WOREAD").RealValue, number, problem.number)) {
@@ -51,10 +80,7 @@ bool LookUpWorkOrder(Session& session, WorkOrder& order) {
         ShowWorkOrderProblem(session, problem);
         return false;
     }
-    if (!ReadWorkOrder(number, order, problem)) {
-        ShowWorkOrderProblem(session, problem);
-        return false;
-    }
+    if (!ReadStoredWorkOrder(session, number, order)) return false;
     order.number = number;
     return true;
 }

@@ -84,7 +84,7 @@ constexpr KeywordRow kKeywords[] = {
     {{'S', 'U', 'P', ' '}, OnDevice<CommandScrollUp>},
     {{'S', 'U', 'P', ','}, OnDevice<CommandScrollUp>},
     {{'S', 'D', 'O', 'W'}, OnDevice<CommandScrollDown>},
-    {{'K', 'E', 'Y', 'B'}, CommandAccepted},
+    {{'K', 'E', 'Y', 'B'}, CommandKeyboard},
     {{'R', 'E', 'C', 'O'}, CommandRecover},
     {{'S', 'C', 'R', 'E'}, CommandScreen},
     {{'S', 'E', 'L', 'E'}, CommandSelect},

@@ -1,6 +1,10 @@
 #include "runtime/channel/small_commands.h"
 
+#include <cstddef>
+#include <string_view>
+
 #include "runtime/channel/form_runtime.h"
+#include "runtime/command/arguments.h"
 
 namespace wrench::runtime {
 
@@ -28,6 +32,26 @@ void CommandRestoreScreen(FormRuntime& runtime, int) {
 
 void CommandBeep(FormRuntime& runtime, int) {
     runtime.device().soundChirp();
+}
+
+namespace {
+
+// The first argument folded, up to ",", "=", "+" or the end.
+std::string_view FirstWord(CommandState& state, int position) {
+    FoldToUpper(state, position);
+    const int end = TokenEnd(state, position);
+    return state.lineFrom(position).substr(0, static_cast<std::size_t>(end - position));
+}
+
+}  // namespace
+
+// "REPLACE" makes the first character typed in a field replace its value,
+// "EDIT" puts back typing in place; any other argument is accepted and does
+// nothing, as it always did.
+void CommandKeyboard(FormRuntime& runtime, int position) {
+    const std::string_view word = FirstWord(runtime.state(), position);
+    if (word == "REPLACE") runtime.device().settings().typingReplaces = true;
+    if (word == "EDIT") runtime.device().settings().typingReplaces = false;
 }
 
 void CommandAccepted(FormRuntime&, int) {}

@@ -1,5 +1,6 @@
 // The commands of the channel itself: messages on the bottom row, the
-// version, the chirp and the ones accepted for compatibility.
+// version, the chirp, the keyboard's typing mode and the one accepted for
+// compatibility.
 #pragma once
 
 namespace wrench::runtime {
@@ -12,6 +13,7 @@ void CommandVersion(FormRuntime& runtime, int position);        // "VERS"
 void CommandSaveScreen(FormRuntime& runtime, int position);     // "SAVE"
 void CommandRestoreScreen(FormRuntime& runtime, int position);  // "REST"
 void CommandBeep(FormRuntime& runtime, int position);           // "BEEP"
-void CommandAccepted(FormRuntime& runtime, int position);       // "KEYB", "MINP"
+void CommandKeyboard(FormRuntime& runtime, int position);       // "KEYB"
+void CommandAccepted(FormRuntime& runtime, int position);       // "MINP"
 
 }  // namespace wrench::runtime

@@ -17,6 +17,7 @@ struct SuspendedEdit {
     std::uint16_t index = 0;
     int cursor = 1;  // position in the field, from 1
     bool insertMode = false;
+    bool replacePending = false;  // nothing typed or edited yet ("KEYB,REPLACE")
     platform::CursorPosition screenCursor;
     char edit[kFieldBufferSize] = {};
     char undo[kFieldBufferSize] = {};

@@ -92,12 +92,18 @@ void LineEditor::startFresh(bool writeText) {
     placeScreenCursor();
     device_.setCursorHidden();
     insertMode_ = false;
+    setDateSeparators();
+    lastPositionMark_ = false;
+    replacePending_ = device_.settings().typingReplaces;
+    typedAt_ = 0;
+    if (writeText) writeEditText(1);
+}
+
+void LineEditor::setDateSeparators() {
     if (isDate() && length() >= 6) {
         edit()[2] = '/';
         edit()[5] = '/';
     }
-    lastPositionMark_ = false;
-    if (writeText) writeEditText(1);
 }
 
 void LineEditor::resume() {
@@ -110,6 +116,8 @@ void LineEditor::resume() {
     device_.setCursorPosition(saved.screenCursor.row, saved.screenCursor.column);
     input_.suspendedEditFilled = false;
     lastPositionMark_ = false;
+    replacePending_ = saved.replacePending;
+    typedAt_ = 0;
 }
 
 void LineEditor::suspend() {
@@ -118,6 +126,7 @@ void LineEditor::suspend() {
     saved.index = values_.context().index;
     saved.cursor = cursor_;
     saved.insertMode = insertMode_;
+    saved.replacePending = replacePending_;
     saved.screenCursor = device_.platform().console.cursorPosition();
     std::memcpy(saved.edit, edit(), kFieldBufferSize);
     std::memcpy(saved.undo, values_.undoImage(), kFieldBufferSize);
@@ -226,6 +235,9 @@ void LineEditor::moveToEnd() {
 bool LineEditor::handleEditingKey(KeyCode code, EditResult& result) {
     const EditingKey* key = FindEditingKey(code);
     lastPositionMark_ = false;
+    // After an editing key typing edits in place.
+    replacePending_ = false;
+    typedAt_ = 0;
     switch (key->key) {
         case EditKey::Right:
             return moveRight(result);
@@ -258,6 +270,8 @@ bool LineEditor::handleEditingKey(KeyCode code, EditResult& result) {
             undo();
             values_.readFieldFromScreen();
             startFresh(false);
+            // The value put back is edited in place, like after any editing key.
+            replacePending_ = false;
             return false;
         case EditKey::Home:
             cursor_ = 1;
@@ -274,16 +288,51 @@ bool LineEditor::handleEditingKey(KeyCode code, EditResult& result) {
     return false;
 }
 
+// The first character typed starts the value afresh: the field is blanked
+// (a date keeps its separators) and typing begins at its first position.
+void LineEditor::clearForReplace() {
+    replacePending_ = false;
+    std::fill(edit(), edit() + length(), ' ');
+    setDateSeparators();
+    cursor_ = 1;
+    writeEditText(1);
+    placeScreenCursor();
+}
+
+bool LineEditor::startsDatePart(int position) const {
+    return position == 1 || (position > 1 && values_.editBuffer()[position - 2] == '/');
+}
+
+// "1/" means 01: the digit just typed moves to the part's second cell.
+void LineEditor::padOneDigitPart() {
+    edit()[cursor_ - 1] = edit()[cursor_ - 2];
+    edit()[cursor_ - 2] = '0';
+    writeEditText(cursor_ - 1);
+}
+
+void LineEditor::typeDateSeparator() {
+    const int typed = typedAt_;
+    typedAt_ = 0;
+    // Two digits have already stepped over the separator: this "/" is that one.
+    if (typed != 0 && cursor_ == typed + 2 && edit()[cursor_ - 2] == '/') return;
+    if (typed != 0 && cursor_ == typed + 1 && cursor_ < length() && edit()[cursor_] == '/' &&
+        startsDatePart(typed))
+        padOneDigitPart();
+    if (cursor_ <= length() - 3) {
+        cursor_ += 2;
+        if (cursor_ <= length() && edit()[cursor_ - 1] == '/') ++cursor_;
+        cursor_ = std::min(cursor_, length());
+        placeScreenCursor();
+    }
+}
+
 bool LineEditor::typeCharacter(std::uint8_t character, EditResult& result) {
+    if (replacePending_) clearForReplace();
     if (isDate() && character == '/') {
-        if (cursor_ <= length() - 3) {
-            cursor_ += 2;
-            if (cursor_ <= length() && edit()[cursor_ - 1] == '/') ++cursor_;
-            cursor_ = std::min(cursor_, length());
-            placeScreenCursor();
-        }
+        typeDateSeparator();
         return false;
     }
+    typedAt_ = cursor_;
     if (cursor_ == length()) {
         if (lastPositionMark_) {
             device_.soundHighTone();

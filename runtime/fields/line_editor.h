@@ -47,6 +47,11 @@ class LineEditor {
     void deleteAtCursor();
     void undo();
     void moveToEnd();
+    void clearForReplace();
+    void setDateSeparators();
+    bool startsDatePart(int position) const;
+    void padOneDigitPart();
+    void typeDateSeparator();
     bool typeCharacter(std::uint8_t character, EditResult& result);
     bool finish(EditResult& result);
     void suspend();
@@ -64,6 +69,11 @@ class LineEditor {
     int cursor_ = 1;  // from 1
     bool insertMode_ = false;
     bool lastPositionMark_ = false;
+    // "KEYB,REPLACE" and nothing typed or edited since the field was entered.
+    bool replacePending_ = false;
+    // Where the last key typed a character (0: the last key did not), for the
+    // date separator.
+    int typedAt_ = 0;
 };
 
 }  // namespace wrench::runtime

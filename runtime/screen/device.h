@@ -30,6 +30,9 @@ struct DeviceSettings {
     bool traceMode = false;
     // "VERT": menus, fields and arrays in column order.
     bool verticalNavigation = false;
+    // "KEYB,REPLACE": the first character typed after a field is entered
+    // replaces its value, as users of today's forms expect.
+    bool typingReplaces = false;
 };
 
 class Device final : public ErrorReporter,

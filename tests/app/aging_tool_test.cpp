@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -113,7 +115,7 @@ class Aging : public ::testing::Test {
         record.setValue(service ? service::Cents(1) : standalone::Cents(1), cents);
         EXPECT_TRUE(WriteInvoice(record, problem)) << problem.text;
         char text[48];
-        balance = std::string(text, FormatAmount(ComputeAmounts(record).balance, 0, text));
+        balance = std::string(text, FormatCents(ComputeAmounts(record).balance, 0, text));
         return record.number;
     }
 
@@ -146,6 +148,12 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
     return rows;
 }
 
+// An amount as printed, "-12.34", in cents.
+std::int64_t CentsOf(std::string amount) {
+    amount.erase(std::remove(amount.begin(), amount.end(), '.'), amount.end());
+    return std::stoll(amount);
+}
+
 std::string AllTotal(const std::string& csv) {
     for (const auto& row : CsvRows(csv))
         if (row[0] == "all") return row[5];
@@ -159,20 +167,20 @@ TEST_F(Aging, TheTotalInAllIsTheOpenInvoicesReportsTotalOnTheDemoAndOnAMix) {
     EXPECT_EQ(AllTotal(demo.out), "739.09");
 
     // Hundreds of open balances with cents, some negative, between paid
-    // ones: the single-precision sums of the report part from a plain sum.
-    double plain = 739.09;
+    // ones: the total is their sum to the cent.
+    std::int64_t plain = 73909;
     std::string balance;
     for (int i = 0; i < 400; ++i) {
         const InvoiceLayout& layout = i % 3 == 0 ? kServiceInvoiceLayout : kStandaloneInvoiceLayout;
         const std::int32_t dollars = i % 7 == 0 ? -(i * 13 % 900) : 1000 + i * 37 % 9000;
         const char* date = i % 5 == 0 ? "99/99/99" : i % 2 ? "10/01/26" : "01/19/27";
         Add(layout, i % 4 == 3 ? "P" : "O", date, dollars, i * 17 % 100, balance);
-        if (i % 4 != 3) plain += std::strtod(balance.c_str(), nullptr);
+        if (i % 4 != 3) plain += CentsOf(balance);
     }
     const std::string report = ReportTotal();
-    char plainText[32];
-    std::snprintf(plainText, sizeof plainText, "%.2f", plain);
-    ASSERT_NE(report, plainText) << "the mix does not tell the report's sum from a plain one";
+    char plainText[48];
+    plainText[FormatCents(plain, 0, plainText)] = 0;
+    EXPECT_EQ(report, plainText);
 
     const Outcome csv = RunAging({shop_.string(), "--as-of", "01/20/2027", "--csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;
@@ -182,6 +190,66 @@ TEST_F(Aging, TheTotalInAllIsTheOpenInvoicesReportsTotalOnTheDemoAndOnAMix) {
     EXPECT_NE(text.out.find("\nTotal accounts receivable: 302 invoices, $" + report + "\n"),
               std::string::npos)
         << text.out;
+}
+
+// A full file of the layout, as the benchmarks make it: every number to the
+// last, every other one open, a price with cents on every third line.
+void WriteFullFile(const InvoiceLayout& layout) {
+    const bool service = &layout == &kServiceInvoiceLayout;
+    const int lines = service ? service::kMaterialLines : standalone::kMaterialLines;
+    std::FILE* file = std::fopen(layout.fileName, "wb");
+    ASSERT_NE(file, nullptr);
+    InvoiceRecord record(layout);
+    for (std::int32_t n = layout.base; n <= kLastInvoiceNumber; ++n) {
+        record.clear();
+        record.number = n;
+        if (n > layout.base) {
+            record.setText(service ? int{service::BillName} : int{standalone::BillName},
+                           "Customer " + std::to_string(n));
+            record.setText(service ? int{service::Status} : int{standalone::Status},
+                           n % 2 == 0 ? "O" : "P");
+            record.setText(service ? int{service::InvDate} : int{standalone::InvDate}, "01/19/27");
+            for (int k = 1; k <= lines; k += 3) {
+                record.setValue(service ? service::Qty(k) : standalone::Qty(k), 1 + n % 7);
+                record.setValue(service ? service::Dollars(k) : standalone::Dollars(k), n % 500);
+                record.setValue(service ? service::Cents(k) : standalone::Cents(k), n % 100);
+            }
+        }
+        char bytes[kLongestInvoiceRecord];
+        const auto length = static_cast<std::size_t>(layout.recordLength);
+        ASSERT_TRUE(FormatRecordBytes(record, bytes));
+        ASSERT_EQ(std::fwrite(bytes, 1, length, file), length);
+    }
+    ASSERT_EQ(std::fclose(file), 0);
+}
+
+// The balances open.inv lists, in cents, added up.
+std::int64_t ListedBalances(const std::string& report) {
+    // "%ld   %s  %s      %8.2f   %s": five digits, two dates of 8, the balance.
+    constexpr std::size_t kBalanceAt = 5 + 3 + 8 + 2 + 8 + 6;
+    std::int64_t sum = 0;
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] < '0' || line[0] > '9') continue;
+        std::istringstream rest(line.substr(kBalanceAt));
+        std::string amount;
+        rest >> amount;
+        sum += CentsOf(amount);
+    }
+    return sum;
+}
+
+TEST_F(Aging, OnFullFilesTheReceivableIsTheSumOfTheListedBalances) {
+    WriteFullFile(kStandaloneInvoiceLayout);
+    WriteFullFile(kServiceInvoiceLayout);
+    const std::string total = ReportTotal();
+    const std::int64_t listed = ListedBalances(ReadAll(kOpenInvoicesReport));
+    ASSERT_GT(listed, 0);
+    EXPECT_EQ(CentsOf(total), listed);
+    const Outcome csv = RunAging({shop_.string(), "--as-of", "01/20/2027", "--csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(AllTotal(csv.out), total);
 }
 
 TEST_F(Aging, EachOpenInvoiceFallsInTheGroupOfItsAgeOnTheAsOfDate) {

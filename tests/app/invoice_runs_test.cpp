@@ -402,6 +402,7 @@ std::string WorkedInvoiceKeys() {
 
 Invoice WorkedInvoice() {
     Invoice inv;
+    inv.text["STATUS"] = "O";  // a new invoice is open
     inv.numbers = {{"QTY1", 2},   {"UNITPR1D", 12}, {"UNITPR1C", 50}, {"HOURS", 150},
                    {"RATED", 40}, {"TAX", 825},     {"NUMBER", 60001}};
     return inv;
@@ -410,7 +411,7 @@ Invoice WorkedInvoice() {
 std::string WorkedInvoicePrintout(const Company& company) {
     std::vector<Line> lines(7);
     lines[0] = {false, 2, 12.50, 25.00};
-    // 8.25 % of 85.00 is 7.0125, held just below it: 7.01.
+    // 8.25 % of 85.00 is 7.0125: 7.01.
     const Totals totals{25.00, 60.00, 7.01, 92.01, 0.00, 92.01};
     return ServicePrintout(company, WorkedInvoice(), 60001, lines, totals);
 }
@@ -437,6 +438,7 @@ TEST_F(Shop, ABlankStandaloneInvoiceSpooledHasAOnePagePdfShowingEveryCharacterAn
     ASSERT_EQ(runSpooled(std::string(kStartUp) + "12{PGD}{FK0}y{RET}y{RET}" + kEnd), 0) << screen();
     const std::string prn = file("print/0001.prn");
     Invoice standalone;
+    standalone.text["4STATUS"] = "O";
     standalone.numbers["NUMBER"] = 40001;
     const Totals zero{0, 0, 0, 0, 0, 0};
     EXPECT_EQ(prn, StandalonePrintout(company, standalone, 40001, kNoLines, zero));
@@ -450,6 +452,8 @@ TEST_F(Shop, ANewBlankInvoiceOfEachKindPrintsEveryLineEmptyAndEveryTotalZero) {
     ASSERT_EQ(run(keys), 0) << screen();
 
     Invoice standalone, service;
+    standalone.text["4STATUS"] = "O";  // open, as every new invoice
+    service.text["STATUS"] = "O";
     standalone.numbers["NUMBER"] = 40001;
     service.numbers["NUMBER"] = 60001;
     // Every number written at its full width: the record keeps its length.
@@ -521,9 +525,11 @@ TEST_F(Shop, AStandaloneInvoiceWithTwelveLinesAndCommentsKeepsItsBytesAndPrintsA
 
 TEST_F(Shop, PageOneEndedWithEscSkipsPageTwoAndSavesTheInvoiceAsBeforeTheForms) {
     // The name typed is not taken, page 2 never shows (the y would land in
-    // 4QTY1), and the save writes the new blank invoice under its number.
+    // 4QTY1), and the save writes the new invoice, blank but open, under
+    // its number.
     ASSERT_EQ(run(std::string(kStartUp) + "12Acme{ESC}y{RET}n{RET}" + kEnd), 0) << screen();
     Invoice blank;
+    blank.text["4STATUS"] = "O";
     blank.numbers["NUMBER"] = 40001;
     EXPECT_EQ(file("40000.dat"),
               BaseRecord(StandaloneTable(), 40000) + Record(StandaloneTable(), blank));
@@ -534,7 +540,7 @@ TEST_F(Shop, PageTwoEndedWithEscKeepsPageOnesChangesAndLosesPageTwos) {
     ASSERT_EQ(run(std::string(kStartUp) + "13Acme{PGD}7{TAB}Belt{ESC}y{RET}n{RET}" + kEnd), 0)
         << screen();
     Invoice inv;
-    inv.text["BILLNAME"] = "Acme";
+    inv.text = {{"BILLNAME", "Acme"}, {"STATUS", "O"}};
     inv.numbers["NUMBER"] = 60001;
     EXPECT_EQ(file("inv.dat"), BaseRecord(ServiceTable(), 60000) + Record(ServiceTable(), inv));
 }
@@ -545,8 +551,9 @@ TEST_F(Shop, AViewedInvoiceIsPrintedWithItsChangesAndNeverWritten) {
     inv.numbers = {{"WORKORD", 45000}, {"NUMBER", 60001}};
     const std::string before = BaseRecord(ServiceTable(), 60000) + Record(ServiceTable(), inv);
     WriteAll(shop("inv.dat"), before);
-    // Over-type the name (the field starts at its first character).
-    ASSERT_EQ(run(std::string(kStartUp) + "2360001{FK0}Gerald{PGD}{FK0}y{RET}" + kEnd), 0)
+    // Over-type the start of the name: Home first, so typing edits in place
+    // rather than replacing the whole value.
+    ASSERT_EQ(run(std::string(kStartUp) + "2360001{FK0}{HOM}Gerald{PGD}{FK0}y{RET}" + kEnd), 0)
         << screen();
     EXPECT_EQ(file("inv.dat"), before);
     inv.text["BILLNAME"] = "Gerald Brandt";
@@ -565,7 +572,7 @@ std::string TextMode(const std::string& text) {
     return out;
 }
 
-TEST_F(Shop, TheInvoiceReportsListBothKindsStandaloneFirstWithTheSinglePrecisionTotal) {
+TEST_F(Shop, TheInvoiceReportsListBothKindsStandaloneFirstWithTheTotalOfTheirBalances) {
     const std::vector<Field> st = StandaloneTable(), sv = ServiceTable();
     struct Row {
         const char* status;
@@ -641,9 +648,8 @@ TEST_F(Shop, TheInvoiceReportsListBothKindsStandaloneFirstWithTheSinglePrecision
     openLine(60001, "03/01/27", "03/02/27", 100000.01, name("Big Account", 26));
     for (const char* who : {"Penny A", "Penny B", "Penny C", "Penny D"})
         openLine(60001 + (who[6] - 'A') + 1, "03/01/27", "03/02/27", 0.01, name(who, 26));
-    // The printed balances add up to 100015.55; the two totals, 15.50 and
-    // 100000.0390625, to 100015.54.
-    open += "\n\tTotal Accounts Receivable =  $  100015.54\n\n\n";
+    // The total is the sum of the printed balances, to the cent.
+    open += "\n\tTotal Accounts Receivable =  $  100015.55\n\n\n";
     std::string paid =
         "\n\t\t\tReport of Paid Invoices\n\n"
         "Inv No  Compl Dt  Invce Dt  Date Pd   Customer Name\n"
@@ -659,6 +665,52 @@ TEST_F(Shop, TheInvoiceReportsListBothKindsStandaloneFirstWithTheSinglePrecision
     EXPECT_EQ(file("open.inv"), TextMode(open));
     EXPECT_EQ(file("paid.inv"), TextMode(paid));
     EXPECT_FALSE(fs::exists(shop("stale.INV")));
+}
+
+TEST_F(Shop, ANewInvoiceOfEitherKindSavedAsItCameIsOpenAmongTheReceivables) {
+    ASSERT_EQ(run(std::string(kStartUp) + "12{PGD}{FK0}y{RET}n{RET}" + "13{PGD}{FK0}y{RET}n{RET}" +
+                  "42" + "3" + kEnd),
+              0)
+        << screen();
+    const std::string blankDates = "                  ";  // two dates of 8, two apart
+    for (const char* number : {"40001", "60001"}) {
+        EXPECT_NE(file("open.inv").find(std::string(number) + "   " + blankDates),
+                  std::string::npos)
+            << number << "\n"
+            << file("open.inv");
+        EXPECT_EQ(file("paid.inv").find(number), std::string::npos) << file("paid.inv");
+    }
+}
+
+TEST_F(Shop, TheInvoiceReportsLeaveOutHolesThatWereNeverWritten) {
+    const std::vector<Field> sv = ServiceTable();
+    const auto invoice = [&](const char* status, const char* name, long number) {
+        Invoice inv;
+        inv.text = {{"STATUS", status},
+                    {"BILLNAME", name},
+                    {"COMPDATE", "03/01/27"},
+                    {"INVDATE", "03/02/27"},
+                    {"PDDATE", "03/03/27"}};
+        inv.numbers = {{"QTY1", 1}, {"UNITPR1D", 9}, {"NUMBER", number}};
+        return Record(sv, inv);
+    };
+    const std::string base = BaseRecord(sv, 60000);
+    // 60002 a hole of NULs, 60003 one of blanks: places never written.
+    WriteAll(shop("inv.dat"), base + invoice("P", "Settled", 60001) +
+                                  std::string(base.size(), '\0') + std::string(base.size(), ' ') +
+                                  invoice("O", "Olsen", 60004));
+
+    ASSERT_EQ(run(std::string(kStartUp) + "42" + "3" + kEnd), 0) << screen();
+
+    EXPECT_EQ(file("paid.inv"), TextMode("\n\t\t\tReport of Paid Invoices\n\n"
+                                         "Inv No  Compl Dt  Invce Dt  Date Pd   Customer Name\n"
+                                         "------  --------  --------  --------  -------------\n"
+                                         "60001   03/01/27  03/02/27  03/03/27   Settled" +
+                                         std::string(26 - 7, ' ') + "\n"));
+    const std::string open = file("open.inv");
+    EXPECT_NE(open.find("60004   03/01/27  03/02/27"), std::string::npos) << open;
+    for (const char* hole : {"60002", "60003"})
+        EXPECT_EQ(open.find(hole), std::string::npos) << hole << "\n" << open;
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 # Many starts on a real terminal, each drawn exactly as the headless run
 # draws it: wrench starts 50 times, one after the other, on one demo
 # installation in a detached tmux session on a private server. Each start
-# walks the read-me, the banner and the company form to the main menu, opens
-# the edit look-up for a work order, leaves it and the empty form without
-# saving, and ends from the main menu. At each point of comparison the pane,
+# walks the read-me, the banner and the company form to the main menu, looks
+# up work order 10002 for an edit, leaves its form without saving, and ends
+# from the main menu. At each point of comparison the pane,
 # once settled, must equal the screen dump of a headless run of the same keys
 # (trailing blanks aside, which capture-pane drops). A screen that is right
 # most of the time but garbled now and then fails here.
@@ -30,7 +30,8 @@ steps=(
   "·  Company information"        F10    '{FK0}' -
   "·  Main menu"                  3      3       menu
   "·  Edit a record"              1      1       -
-  "·  Find a work order"          Escape '{ESC}' lookup
+  "·  Find a work order"          10002  10002   lookup
+  "·  Find a work order"          F10    '{FK0}' -
   "·  Work order"                 Escape '{ESC}' form
   "Save this record? (Y)es, (N)o" n      n       question
   "Save this record? (Y)es, (N)o" Enter  '{RET}' -

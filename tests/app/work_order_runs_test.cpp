@@ -175,6 +175,10 @@ class ShopRun : public ::testing::Test {
     }
 
     std::string file(const char* name) const { return ReadAll(shop_ / name); }
+    // The record files a flow could write, as they stand.
+    std::string recordFiles() const {
+        return file("wo.dat") + "|" + file("inv.dat") + "|" + file("40000.dat");
+    }
     void setFile(const char* name, const std::string& bytes) const {
         WriteAll(shop_ / name, bytes);
     }
@@ -218,15 +222,75 @@ TEST_F(ShopRun, ANewWorkOrderTakesItsPlaceInWoDatOnlyWhenSaved) {
     EXPECT_EQ(Spawn({WRENCH_PROGRAM, "check", shop_.string()}), 0) << "what was saved checks clean";
 }
 
-TEST_F(ShopRun, EscOnTheLookUpOpensTheFormBlankUnderTheNumberUsedLast) {
-    const std::string viewAndEdit = kStart + "2110002{FK0}{FK0}n{RET}" + "31{ESC}";
-    ASSERT_EQ(run(viewAndEdit), 3);
-    EXPECT_NE(screen().find("Work order  10002"), std::string::npos) << screen();
-    EXPECT_EQ(screen().find("Harold Brandt"), std::string::npos) << screen();
-    EXPECT_EQ(file("wo.dat"), before_);
+TEST_F(ShopRun, EscOnEveryLookUpGoesBackToTheMenuAndNothingIsReadSavedOrPrinted) {
+    struct LookUp {
+        const char* before;  // a first pass through the flow, which leaves its number shown
+        const char* again;   // the look-up once more, left with Esc
+    };
+    const LookUp lookUps[] = {
+        {"", "31{ESC}"},
+        {"", "21{ESC}"},
+        {"3110002{FK0}{ESC}n{RET}", "31{ESC}"},
+        {"2110002{FK0}{FK0}n{RET}", "21{ESC}"},
+        {"3360001{FK0}{ESC}n{RET}", "33{ESC}"},
+        {"2360001{FK0}{ESC}n{RET}", "23{ESC}"},
+        {"3240001{FK0}{ESC}n{RET}", "32{ESC}"},
+        {"2240001{FK0}{ESC}n{RET}", "22{ESC}"},
+    };
+    const std::string files = recordFiles();
+    for (const LookUp& lookUp : lookUps) {
+        const std::string keys = kStart + lookUp.before + lookUp.again;
+        ASSERT_EQ(run(keys), 3) << keys;
+        EXPECT_NE(screen().find("WRENCH  ·  Main menu"), std::string::npos) << keys << "\n"
+                                                                            << screen();
+        // What follows is a menu choice, not a key for a form.
+        ASSERT_EQ(run(keys + "5"), 0) << keys << "\n" << screen();
+        EXPECT_EQ(recordFiles(), files) << keys;
+        EXPECT_FALSE(printedAnything()) << keys;
+    }
+}
 
-    ASSERT_EQ(run(viewAndEdit + "{FK0}y{RET}n{RET}5"), 0) << screen();
-    EXPECT_EQ(file("wo.dat"), Placed(before_, 10002, Record(BlankFields(), 10002)));
+TEST_F(ShopRun, ALookUpOfANumberWithNoRecordSaysSoOnRow25AndEndsTheFlow) {
+    // wo.dat with a hole of NULs at 10005 and its last record 10006; inv.dat
+    // with a hole of blanks at 60003, its last record 60004.
+    std::string orders = before_;
+    orders.resize(PositionOf(10005) + kContent, '\0');
+    orders = Placed(orders, 10006, Record(FieldsOf(before_, 10001), 10006));
+    setFile("wo.dat", orders);
+    std::string invoices = file("inv.dat");
+    const std::size_t serviceLength = invoices.size() / 3;  // base, 60001, 60002
+    invoices += std::string(serviceLength, ' ') + invoices.substr(serviceLength, serviceLength);
+    invoices.replace(invoices.size() - 7, 5, "60004");
+    setFile("inv.dat", invoices);
+    const std::string files = recordFiles();
+
+    struct Missing {
+        const char* keys;
+        const char* message;
+    };
+    const Missing missing[] = {
+        {"3110010", "Work order 10010 does not exist; the last is 10006"},
+        {"2110010", "Work order 10010 does not exist; the last is 10006"},
+        {"3110005", "Work order 10005 does not exist; the last is 10006"},
+        {"2110005", "Work order 10005 does not exist; the last is 10006"},
+        {"3360010", "Invoice 60010 does not exist; the last is 60004"},
+        {"2360010", "Invoice 60010 does not exist; the last is 60004"},
+        {"3360003", "Invoice 60003 does not exist; the last is 60004"},
+        {"2360003", "Invoice 60003 does not exist; the last is 60004"},
+        {"3240010", "Invoice 40010 does not exist; the last is 40002"},
+        {"2240003", "Invoice 40003 does not exist; the last is 40002"},
+    };
+    for (const Missing& m : missing) {
+        ASSERT_EQ(run(kStart + m.keys + "{FK0}"), 3) << m.keys;
+        EXPECT_NE(messageRow().find(m.message), std::string::npos) << m.keys << "\n" << screen();
+        // A key and the flow is over; the look-up shows the number used before.
+        ASSERT_EQ(run(kStart + m.keys + "{FK0}{IDLE}x"), 3) << m.keys;
+        EXPECT_NE(screen().find("WRENCH  ·  Main menu"), std::string::npos) << m.keys << "\n"
+                                                                            << screen();
+        ASSERT_EQ(run(kStart + m.keys + "{FK0}{IDLE}x5"), 0) << m.keys;
+        EXPECT_EQ(recordFiles(), files) << m.keys;
+        EXPECT_FALSE(printedAnything()) << m.keys;
+    }
 }
 
 TEST_F(ShopRun, EscOnTheFormOfAnEditRewritesTheRecordAsItWas) {
@@ -337,6 +401,40 @@ TEST_F(ShopRun, TheCallReportsListEachCallUnderItsUpperCaseClassAndBuildAlike) {
     EXPECT_EQ(file("wo.dat"), orders);
 }
 
+TEST_F(ShopRun, TheCallReportsLeaveOutHolesThatWereNeverWritten) {
+    // 10002 a hole of NULs, 10003 one of blanks without its number: neither
+    // is a call, though a NUL or a blank CLASS would file it as open.
+    Fields open = BlankFields(), assigned = BlankFields();
+    open[CLASS] = "O";
+    open[NAME] = Padded("Open Status", 30);
+    open[DATE] = "02/02/26";
+    assigned[CLASS] = "A";
+    assigned[NAME] = Padded("Assigned", 30);
+    assigned[DATE] = "02/04/26";
+    assigned[TECH] = Padded("LUIS", 8);
+    std::string orders = Placed(before_.substr(0, kStride), 10001, Record(open, 10001));
+    orders.resize(PositionOf(10003), '\0');
+    orders += std::string(kStride, ' ');
+    orders = Placed(orders, 10004, Record(assigned, 10004));
+    setFile("wo.dat", orders);
+
+    ASSERT_EQ(run(kStart + "414" + "5"), 0) << screen();
+
+    const std::string heading =
+        "Order  Status   Date               Tech         Customer Name\r\n"
+        "-----  ------   ----               ----         -------------\r\n";
+    EXPECT_EQ(file("open.rep"),
+              "\r\n\t\t\tReport of Open Calls\r\n\r\n"
+              "Order  Status   Date            Customer Name\r\n"
+              "-----  ------   ----            -------------\r\n"
+              "10001\tO\t02/02/26\t" +
+                  Padded("Open Status", 30) + "\r\n");
+    EXPECT_EQ(file("assigned.rep"), "\r\n\t\t\tReport of Assigned Calls\r\n\r\n" + heading +
+                                        "10004\tA\t02/04/26\tLUIS    \t" + Padded("Assigned", 30) +
+                                        "\r\n");
+    EXPECT_EQ(file("complete.rep"), "\r\n\t\t\tReport of Completed Calls\r\n\r\n" + heading);
+}
+
 TEST_F(ShopRun, TheReportDisplayShowsOnTheScreenPrintsOrGoesBackToTheReports) {
     struct Answer {
         const char* keys;
@@ -373,9 +471,9 @@ TEST_F(ShopRun, ALookUpNumberOutsideTheLayoutIsRefusedOnRow25AndNothingIsReadOrW
             EXPECT_NE(screen().find("WRENCH  ·  Main menu"), std::string::npos) << screen();
         }
     }
-    // Esc on the first look-up keeps the number 0, which cannot be saved.
+    // Esc on the first look-up ends the flow: no form, nothing to save.
     ASSERT_EQ(run(kStart + "31{ESC}{FK0}y{RET}"), 3);
-    EXPECT_NE(messageRow().find("Work order 0 was not saved"), std::string::npos) << screen();
+    EXPECT_EQ(screen().find("was not saved"), std::string::npos) << screen();
     EXPECT_EQ(file("wo.dat"), before_);
     EXPECT_FALSE(printedAnything());
 }

@@ -136,6 +136,29 @@ TEST(Channel, ReturnCodeArgumentSetsTheStatusOnlyAsTheLastArgumentInOneCase) {
     }
 }
 
+TEST(Channel, KeyboardSwitchesTypingReplacesOnlyForItsTwoWords) {
+    struct Case {
+        const char* request;
+        bool before;
+        bool after;
+    };
+    for (const Case& c :
+         {Case{"KEYB,REPLACE", false, true}, Case{"keyb,replace", false, true},
+          Case{"KEYB,REPLACE,RC", false, true}, Case{"KEYB,EDIT", true, false},
+          Case{"KEYB", false, false}, Case{"KEYB", true, true}, Case{"KEYB,RC", true, true},
+          Case{"KEYB,anything", true, true}, Case{"KEYB,REPLACEMENT", false, false},
+          Case{"KEYB,REPL", false, false}, Case{"KEYB,EDITED", true, true}}) {
+        RuntimeHarness h;
+        if (c.before) h.rawReply("KEYB,REPLACE");
+        ASSERT_EQ(h.runtime().device().settings().typingReplaces, c.before) << c.request;
+        EXPECT_EQ(h.rawReply(c.request), "00") << c.request;
+        EXPECT_EQ(h.runtime().device().settings().typingReplaces, c.after) << c.request;
+    }
+    // Off when the runtime starts.
+    RuntimeHarness h;
+    EXPECT_FALSE(h.runtime().device().settings().typingReplaces);
+}
+
 TEST(Channel, TraceShowsEachCommandAndItsReplyAndEscEndsIt) {
     RuntimeHarness h;
     // TEST switching the trace on is not shown; VERS is shown before it runs

@@ -191,6 +191,83 @@ TEST(LineEditor, AnInvalidDateKeepsTheUserInTheField) {
     EXPECT_EQ(f.run("INPU,D,RC", "023090{FK0}{IDLE}{HOM}{RIA}{RIA}28{FK0}"), "FK0\r02/28/90\r");
 }
 
+TEST(LineEditor, TheFirstCharacterTypedReplacesTheValueOnlyWhenTheSettingIsOn) {
+    struct Case {
+        bool replaces;
+        const char* keys;
+        const char* answer;
+    };
+    // A paid amount of 239 in a real field.
+    for (const Case& c :
+         {Case{false, "0{RET}", "39.00\r"}, Case{false, "5{RET}", "539.00\r"},
+          Case{true, "0{RET}", "0.00\r"}, Case{true, "12{RET}", "12.00\r"},
+          Case{true, "{RIA}0{RET}", "209.00\r"}, Case{true, "{LEA}0{RET}", "39.00\r"},
+          Case{true, "{END}{BSP}5{RET}", "239.05\r"}, Case{true, "{BSP}5{RET}", "539.00\r"},
+          Case{true, "{DEL}5{RET}", "59.00\r"}, Case{true, "{INS}5{RET}", "5239.00\r"},
+          Case{true, "{HOM}5{RET}", "539.00\r"}, Case{true, "a{IDLE}5{RET}", "5.00\r"},
+          Case{true, "{RET}", "239.00\r"}}) {
+        Form f({Text("PAID", 'R', 7, 1, 1), NumberFormatEntry(0, 0, 4, 2)});
+        f.device.settings().typingReplaces = c.replaces;
+        f.run("disp,PAID,=239");
+        ASSERT_EQ(f.cells(1, 1, 7), "239.00 ");
+        EXPECT_EQ(f.run("INPU,PAID", c.keys), c.answer) << c.replaces << " " << c.keys;
+    }
+}
+
+TEST(LineEditor, AReplacedTextIsBlankedBehindWhatIsTyped) {
+    Form f({Text("CONAME", 'E', 24, 1, 1)});
+    f.run("disp,CONAME,=Welcomer Repair Shop");
+    EXPECT_EQ(f.run("INPU,CONAME", "ABC{RET}"), "ABCcomer Repair Shop    \r");
+    f.device.settings().typingReplaces = true;
+    EXPECT_EQ(f.run("INPU,CONAME", "ABC{RET}"), "ABC                     \r");
+    EXPECT_EQ(f.cells(1, 1, 24), "ABC                     ");
+    // Ctrl-Enter puts the value back, and typing then edits it in place.
+    EXPECT_EQ(f.run("INPU,CONAME", "XY{CRE}Z{RET}"), "ZBC                     \r");
+}
+
+TEST(LineEditor, AnEditInterruptedBeforeAnyKeyStillReplacesWhenResumed) {
+    struct Case {
+        const char* first;
+        const char* then;
+        const char* cells;
+    };
+    for (const Case& c : {Case{"{IDLE}", "n{FK0}", "n     "}, Case{"n{IDLE}", "e{FK0}", "ne    "},
+                          Case{"{RIA}{IDLE}", "X{FK0}", "oXd   "}}) {
+        Form f({Text("A", 'E', 6, 1, 1)});
+        f.device.settings().typingReplaces = true;
+        f.run("disp,A,=old");
+        f.run("EXIT,FK0=V,ESC=A");
+        f.run("first,A");
+        EXPECT_EQ(f.run("screen,CR+", c.first), "NUL\r") << c.first;
+        EXPECT_EQ(f.run("screen", c.then), "FK0\r") << c.first;
+        EXPECT_EQ(f.cells(1, 1, 6), c.cells) << c.first;
+    }
+}
+
+TEST(LineEditor, ADateTakesOneDigitPartsBeforeASeparatorAsPaddedWithZero) {
+    struct Case {
+        const char* shown;
+        const char* keys;
+        const char* answer;
+    };
+    for (const bool replaces : {false, true}) {
+        for (const Case& c :
+             {Case{"11/05/26", "1/6/27{RET}", "01/06/27\r"}, Case{"", "1/6/27{RET}", "01/06/27\r"},
+              Case{"11/05/26", "01/06/27{RET}", "01/06/27\r"},
+              Case{"11/05/26", "12/5/26{RET}", "12/05/26\r"},
+              Case{"11/05/26", "1/16/27{RET}", "01/16/27\r"},
+              Case{"11/05/26", "010627{RET}", "01/06/27\r"},
+              Case{"11/05/26", "{RIA}/1{RET}", "11/15/26\r"},
+              Case{"11/05/26", "{END}{BSP}{BSP}{BSP}4/{RET}", "11/04/26\r"}}) {
+            Form f({Text("D", 'D', 8, 1, 1)});
+            f.device.settings().typingReplaces = replaces;
+            f.run(std::string("disp,D,=") + c.shown);
+            EXPECT_EQ(f.run("INPU,D", c.keys), c.answer) << replaces << " " << c.keys;
+            EXPECT_EQ(f.cells(1, 1, 8) + "\r", c.answer) << replaces << " " << c.keys;
+        }
+    }
+}
+
 TEST(LineEditor, AbandonPutsBackWhatTheFieldShowedAndLeftLeavesOnlyDuringScreen) {
     Form f({Text("A", 'E', 4, 1, 1), Text("B", 'E', 4, 1, 10)});
     f.run("disp,A,=old");

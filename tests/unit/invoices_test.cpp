@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/common/session.h"
@@ -326,52 +328,349 @@ TEST(InvoiceRecord, TheShortWayReadsWhatTheStreamReads) {
     }
 }
 
-TEST(InvoiceAmounts, EachFormulaIsHeldInSinglePrecisionForTheNext) {
+struct AmountLine {
+    int line;
+    std::int32_t quantity, dollars, cents;
+};
+
+// The fields of one invoice and its amounts as "%.2f" would show them.
+struct AmountCase {
+    const char* what;
+    const app::InvoiceLayout* layout;
+    std::vector<AmountLine> lines;
+    std::int32_t hours, rateDollars, rateCents, tax, paidDollars, paidCents;
+    const char *material, *labour, *taxed, *total, *balance;
+};
+
+std::string Shown(std::int64_t cents) {
+    char text[48];
+    return {text, static_cast<std::size_t>(app::FormatCents(cents, 0, text))};
+}
+
+TEST(InvoiceAmounts, AreWorkedInWholeCentsLabourAndTaxRoundedHalfAwayFromZero) {
+    const app::InvoiceLayout* sv = &kServiceInvoiceLayout;
+    const app::InvoiceLayout* st = &kStandaloneInvoiceLayout;
+    const AmountCase cases[] = {
+        // 8.25 % of 85.00 is 7.0125: 7.01.
+        {"the worked example",
+         sv,
+         {{1, 2, 12, 50}},
+         150,
+         40,
+         0,
+         825,
+         0,
+         0,
+         "25.00",
+         "60.00",
+         "7.01",
+         "92.01",
+         "92.01"},
+        {"three lines that add up",
+         sv,
+         {{1, 1, 89, 0}, {2, 1, 146, 25}, {7, 1, 14, 11}},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         "249.36",
+         "0.00",
+         "0.00",
+         "249.36",
+         "249.36"},
+        {"paid in full",
+         st,
+         {{1, 1, 89, 0}, {5, 1, 146, 25}, {12, 1, 14, 11}},
+         0,
+         0,
+         0,
+         0,
+         249,
+         36,
+         "249.36",
+         "0.00",
+         "0.00",
+         "249.36",
+         "0.00"},
+        {"paid in full with tax",
+         sv,
+         {{1, 1, 10, 0}},
+         0,
+         0,
+         0,
+         825,
+         10,
+         83,
+         "10.00",
+         "0.00",
+         "0.83",
+         "10.83",
+         "0.00"},
+        // 1.50 hours at 0.11 is 0.165, and back.
+        {"labour at half a cent",
+         sv,
+         {},
+         150,
+         0,
+         11,
+         0,
+         0,
+         0,
+         "0.00",
+         "0.17",
+         "0.00",
+         "0.17",
+         "0.17"},
+        {"negative labour at half a cent",
+         st,
+         {},
+         -150,
+         0,
+         11,
+         0,
+         0,
+         0,
+         "0.00",
+         "-0.17",
+         "0.00",
+         "-0.17",
+         "-0.17"},
+        {"labour just below half a cent",
+         sv,
+         {},
+         149,
+         0,
+         11,
+         0,
+         0,
+         0,
+         "0.00",
+         "0.16",
+         "0.00",
+         "0.16",
+         "0.16"},
+        // 8.25 % of 10.00 is 0.825, and of -10.00 -0.825.
+        {"tax at half a cent",
+         sv,
+         {{1, 1, 10, 0}},
+         0,
+         0,
+         0,
+         825,
+         0,
+         0,
+         "10.00",
+         "0.00",
+         "0.83",
+         "10.83",
+         "10.83"},
+        {"negative tax at half a cent",
+         st,
+         {{1, -1, 10, 0}},
+         0,
+         0,
+         0,
+         825,
+         0,
+         0,
+         "-10.00",
+         "0.00",
+         "-0.83",
+         "-10.83",
+         "-10.83"},
+        // 0.49 % of -1.00 is -0.0049: no cent, and no minus sign either.
+        {"a negative tax below half a cent",
+         sv,
+         {{1, -1, 1, 0}},
+         0,
+         0,
+         0,
+         49,
+         0,
+         0,
+         "-1.00",
+         "0.00",
+         "0.00",
+         "-1.00",
+         "-1.00"},
+        {"tax on labour too",
+         st,
+         {{1, 1, 0, 50}},
+         50,
+         0,
+         1,
+         10000,
+         0,
+         0,
+         "0.50",
+         "0.01",
+         "0.51",
+         "1.02",
+         "1.02"},
+        {"a negative quantity",
+         sv,
+         {{1, -2, 12, 50}},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         "-25.00",
+         "0.00",
+         "0.00",
+         "-25.00",
+         "-25.00"},
+        {"negative cents in a price",
+         st,
+         {{1, 2, 3, -25}},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         "5.50",
+         "0.00",
+         "0.00",
+         "5.50",
+         "5.50"},
+        {"a negative payment",
+         sv,
+         {{1, 1, 10, 0}},
+         0,
+         0,
+         0,
+         0,
+         -5,
+         0,
+         "10.00",
+         "0.00",
+         "0.00",
+         "10.00",
+         "15.00"},
+        {"overpaid",
+         st,
+         {{1, 1, 10, 0}},
+         0,
+         0,
+         0,
+         0,
+         10,
+         64,
+         "10.00",
+         "0.00",
+         "0.00",
+         "10.00",
+         "-0.64"},
+        {"an empty invoice", st, {}, 0, 0, 0, 0, 0, 0, "0.00", "0.00", "0.00", "0.00", "0.00"},
+    };
+    for (const AmountCase& c : cases) {
+        InvoiceRecord invoice(*c.layout);
+        const app::AmountFields& f = app::AmountFieldsOf(*c.layout);
+        for (const AmountLine& line : c.lines) {
+            invoice.setValue(app::QuantityField(f, line.line), line.quantity);
+            invoice.setValue(app::DollarsField(f, line.line), line.dollars);
+            invoice.setValue(app::CentsField(f, line.line), line.cents);
+        }
+        for (auto [field, value] : {std::pair{f.hours, c.hours},
+                                    {f.rateDollars, c.rateDollars},
+                                    {f.rateCents, c.rateCents},
+                                    {f.tax, c.tax},
+                                    {f.paidDollars, c.paidDollars},
+                                    {f.paidCents, c.paidCents}})
+            invoice.setValue(field, value);
+        const app::InvoiceAmounts a = app::ComputeAmounts(invoice);
+        EXPECT_EQ(Shown(a.material), c.material) << c.what;
+        EXPECT_EQ(Shown(a.labour), c.labour) << c.what;
+        EXPECT_EQ(Shown(a.tax), c.taxed) << c.what;
+        EXPECT_EQ(Shown(a.total), c.total) << c.what;
+        EXPECT_EQ(Shown(a.balance), c.balance) << c.what;
+        EXPECT_EQ(a.total, a.material + a.labour + a.tax) << c.what;
+        EXPECT_EQ(a.balance, a.total - a.paid) << c.what;
+        std::int64_t lines = 0;
+        for (int line = 1; line <= f.lines; ++line) lines += app::LinePrice(invoice, line);
+        EXPECT_EQ(lines, a.material) << c.what;
+    }
+}
+
+TEST(InvoiceAmounts, EveryLineAtItsMostAddsUpWithoutOverflow) {
+    app::ServiceInvoice invoice;
+    for (int line = 1; line <= service::kMaterialLines; ++line) {
+        invoice.setValue(service::Qty(line), 32767);
+        invoice.setValue(service::Dollars(line), 999999);
+        invoice.setValue(service::Cents(line), 99);
+    }
+    invoice.setValue(service::Tax, 9999);
+    const app::InvoiceAmounts a = app::ComputeAmounts(invoice);
+    EXPECT_EQ(Shown(app::LinePrice(invoice, 1)), "32766999672.33");
+    EXPECT_EQ(Shown(a.material), "229368997706.31");
+    EXPECT_EQ(Shown(a.tax), "229346060806.54");
+    EXPECT_EQ(Shown(a.total), "458715058512.85");
+}
+
+TEST(InvoiceAmounts, UnitAndLinePricesAreInCentsAndOnlyAllZeroIsAnEmptyLine) {
     app::ServiceInvoice invoice;
     invoice.setValue(service::Qty(1), 2);
     invoice.setValue(service::Dollars(1), 12);
     invoice.setValue(service::Cents(1), 50);
-    invoice.setValue(service::Hours, 150);
-    invoice.setValue(service::RateD, 40);
-    invoice.setValue(service::Tax, 825);
-    const app::InvoiceAmounts a = app::ComputeAmounts(invoice);
-    EXPECT_EQ(a.material, 25.0F);
-    EXPECT_EQ(a.labour, 60.0F);
-    // 8.25 % of 85.00 held in single precision: just below 7.0125.
-    EXPECT_EQ(a.tax, 7.01249980926513671875F);
-    EXPECT_LT(static_cast<double>(a.tax), 7.0125);
-    EXPECT_EQ(a.total, static_cast<float>(25.0 + 60.0 + static_cast<double>(a.tax)));
-    EXPECT_EQ(a.balance, a.total);
-    EXPECT_EQ(app::UnitPrice(invoice, 1), 12.5);
+    EXPECT_EQ(app::UnitPrice(invoice, 1), 1250);
+    EXPECT_EQ(app::LinePrice(invoice, 1), 2500);
     // A quantity of 0 with a price is a line; only all three 0 is empty.
     invoice.setValue(service::Qty(1), 0);
     EXPECT_FALSE(app::IsEmptyLine(invoice, 1));
-    EXPECT_EQ(app::LinePrice(invoice, 1), 0.0);
+    EXPECT_EQ(app::LinePrice(invoice, 1), 0);
     EXPECT_TRUE(app::IsEmptyLine(invoice, 2));
 }
 
-TEST(InvoiceAmounts, AnAmountIsPrintedExactlyAsPrintfPrintsIt) {
-    std::vector<float> amounts = {0.0F,   -0.0F,    0.005F,    0.015F,      0.125F,
-                                  0.375F, 2.675F,   -2.675F,   60.625F,     -249.755F,
-                                  1e-45F, -1e-30F,  99999.99F, 100000.01F,  16777216.0F,
-                                  4.2e9F, -3.4e38F, 3.4e38F,   1.0F / 0.0F, -1.0F / 0.0F};
-    // Every amount of cents up to a million dollars, and bit patterns across
-    // the whole range.
-    for (std::int64_t cents = -100000; cents <= 100000000; cents += 997)
-        amounts.push_back(static_cast<float>(cents / 100.0));
-    std::uint32_t bits = 12345;
-    for (int i = 0; i < 50000; ++i) {
-        bits = bits * 1664525U + 1013904223U;
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        if (f == f) amounts.push_back(f);  // not a NaN
+TEST(InvoiceAmounts, AHalfIsRoundedAwayFromZeroOnEitherSide) {
+    struct Case {
+        std::int64_t numerator, denominator, rounded;
+    };
+    const Case cases[] = {
+        {0, 100, 0},         {49, 100, 0},      {50, 100, 1},       {150, 100, 2},
+        {149, 100, 1},       {-49, 100, 0},     {-50, 100, -1},     {-150, 100, -2},
+        {-151, 100, -2},     {5000, 10000, 1},  {-5000, 10000, -1}, {4999, 10000, 0},
+        {-14999, 10000, -1}, {15000, 10000, 2}, {7, 1, 7},          {-7, 1, -7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::DivideRounded(c.numerator, c.denominator), c.rounded)
+            << c.numerator << " / " << c.denominator;
+}
+
+TEST(InvoiceAmounts, CentsArePrintedAsPrintfPrintsTheirExactValueAndZeroNeverNegative) {
+    struct Case {
+        std::int64_t cents;
+        int width;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, 8, "    0.00"},
+        {0, 0, "0.00"},
+        {-1, 0, "-0.01"},
+        {-99, 6, " -0.99"},
+        {-100, 1, "-1.00"},
+        {12345, 3, "123.45"},
+        {5, 11, "       0.05"},
+        {10001554, 11, "  100015.54"},
+        {INT64_MAX, 0, "92233720368547758.07"},
+        {INT64_MIN, 0, "-92233720368547758.08"},
+        {INT64_MIN, 39, "                  -92233720368547758.08"},
+    };
+    for (const Case& c : cases) {
+        char got[48];
+        const int n = app::FormatCents(c.cents, c.width, got);
+        EXPECT_EQ(std::string(got, static_cast<std::size_t>(n)), c.shown) << c.cents;
     }
-    for (float amount : amounts) {
-        for (int width : {7, 8}) {
-            char expected[64], got[64];
+    // Every few cents up to ten million dollars, both signs, at the widths used.
+    for (std::int64_t cents = -100000000; cents <= 1000000000; cents += 997) {
+        for (int width : {0, 1, 6, 7, 8, 11}) {
+            char expected[64], got[48];
             const int n = std::snprintf(expected, sizeof expected, "%*.2f", width,
-                                        static_cast<double>(amount));
-            const int m = app::FormatAmount(amount, width, got);
+                                        static_cast<double>(cents) / 100.0);
+            const int m = app::FormatCents(cents, width, got);
             if (m != n || std::memcmp(got, expected, static_cast<std::size_t>(n)) != 0)
                 FAIL() << std::string(got, static_cast<std::size_t>(m)) << " for " << expected;
         }
@@ -516,23 +815,26 @@ TEST_F(InvoiceFlows, ALookUpNumberOutsideTheFileIsRefusedOnRow25AndEndsTheFlow) 
     EXPECT_TRUE(h.keyboard.remaining() == 0);
 }
 
-TEST_F(InvoiceFlows, ALookUpEndedWithEscGoesOnWithACleardRecordUnderTheNumberUsedLast) {
+// Esc on the look-up is a cancel: the flow ends there, nothing read, shown,
+// saved or printed, whichever invoice was handled last.
+TEST_F(InvoiceFlows, ALookUpEndedWithEscEndsTheFlowAndWritesNothing) {
     // Invoice 60001 exists and was handled last.
     serviceInvoice.number = 60001;
     serviceInvoice.setPadded(service::BillName, "Olsen");
     app::FileProblem problem;
     ASSERT_TRUE(app::WriteInvoice(serviceInvoice, problem));
-    h.keys("{ESC}{PGD}{FK0}y{RET}n{RET}");
+    const std::string service = FileText("inv.dat");
+    h.keys("{ESC}");
     app::RunEditServiceInvoice(h.session, serviceInvoice);
-    EXPECT_EQ(serviceRecord(60001).substr(0, 26), std::string(26, ' '));
-    EXPECT_EQ(serviceInvoice.number, 60001);
-    // Before any invoice was handled the number is 0: that save is refused.
-    const std::string before = FileText("40000.dat");
-    h.keys("{ESC}{PGD}{FK0}y{RET}{IDLE}x");
+    EXPECT_EQ(FileText("inv.dat"), service);
+    EXPECT_EQ(serviceRecord(60001).substr(0, 5), "Olsen");
+    EXPECT_EQ(h.keyboard.remaining(), 0u) << "no form and no question came after the Esc";
+    // Before any invoice was handled the number is 0: nothing is tried either.
+    const std::string standalone = FileText("40000.dat");
+    h.keys("{ESC}");
     app::RunEditStandaloneInvoice(h.session, standaloneInvoice);
-    EXPECT_NE(message().find("Not saved: 0 is not a stand-alone invoice number"), std::string::npos)
-        << message();
-    EXPECT_EQ(FileText("40000.dat"), before);
+    EXPECT_EQ(FileText("40000.dat"), standalone);
+    EXPECT_EQ(h.keyboard.remaining(), 0u);
     EXPECT_TRUE(h.printer.jobs.empty());
 }
 

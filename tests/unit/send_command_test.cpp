@@ -134,9 +134,9 @@ TEST(SendCommandAllocations, NoCommandAllocatesAfterTheFirstCall) {
         "recover,PRICE",  "display,SINCE,=12/24/99",
         "recover,SINCE",  "EXIT,FK0=V,ESC=A",
         "INPU,NAME",      "MESS,saved",
-        "KEYB",           "SAVE",
-        "REST",           "CURR",
-        "VERS",
+        "KEYB",           "KEYB,REPLACE",
+        "SAVE",           "REST",
+        "CURR",           "VERS",
     };
     constexpr int kRounds = 20;
     std::string keys;

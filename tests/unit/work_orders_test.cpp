@@ -241,7 +241,7 @@ TEST(WorkOrderFile, FieldsAreReadByWidthUpToALineEndAndRecordsPastTheEndReadAsTh
     EXPECT_EQ(Text("wo.dat"), file);
 }
 
-TEST(ServiceCallReports, HolesAreListedOpenAndABaseRecordAloneGivesHeadingsOnly) {
+TEST(ServiceCallReports, HolesAreLeftOutAndABaseRecordAloneGivesHeadingsOnly) {
     const std::string openHeading =
         "\r\n\t\t\tReport of Open Calls\r\n\r\n"
         "Order  Status   Date            Customer Name\r\n"
@@ -257,8 +257,8 @@ TEST(ServiceCallReports, HolesAreListedOpenAndABaseRecordAloneGivesHeadingsOnly)
     EXPECT_EQ(Text("assigned.rep"), "\r\n\t\t\tReport of Assigned Calls\r\n\r\n" + columns);
     EXPECT_EQ(Text("complete.rep"), "\r\n\t\t\tReport of Completed Calls\r\n\r\n" + columns);
 
-    // Record 10003 written past the end leaves 10002 a hole of zeros: its
-    // fields print as nothing. A NAME with a line end is listed as read.
+    // Record 10003 written past the end leaves 10002 a hole of zeros, never
+    // written: it is left out. A NAME with a line end is listed as read.
     std::string file = File(10000) + std::string(13, '\0');
     file += "Line\nAB1/2/2026" + std::string(810, '-') + "10001";
     file += std::string(kStride + 13, '\0');
@@ -270,8 +270,8 @@ TEST(ServiceCallReports, HolesAreListedOpenAndABaseRecordAloneGivesHeadingsOnly)
     EXPECT_EQ(Text("assigned.rep"), "\r\n\t\t\tReport of Assigned Calls\r\n\r\n" + columns +
                                         "10001\tA\tB1/2/202\t" + std::string(8, '-') +
                                         "\tLine\r\n\r\n");
-    EXPECT_EQ(Text("open.rep"), openHeading + "10002\t\t\t\r\n" + "10003\t.\t........\tThird" +
-                                    std::string(25, '.') + "\r\n");
+    EXPECT_EQ(Text("open.rep"),
+              openHeading + "10003\t.\t........\tThird" + std::string(25, '.') + "\r\n");
 }
 
 // What appending each line by itself to a text file gives: "%s" up to the
@@ -458,8 +458,10 @@ TEST_F(WorkOrderSteps, TheInvoiceOfferComesAfterTheSaveOfACompletedCallOnly) {
         {' ', renamed, false, 0, true},
     };
     for (const OfferCase& c : cases) {
-        // Blank but for its CLASS, so that the form shows it without complaint.
+        // Blank but for a name (a record all blank was never written) and
+        // its CLASS, so that the form shows it without complaint.
         std::string record(830, ' ');
+        record.replace(0, 4, "Adam");
         record[30] = c.status;
         record.replace(825, 5, "10001");
         testing::WriteFile("wo.dat", File(10000) + std::string(13, '\0') + record);
