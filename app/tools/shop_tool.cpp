@@ -10,43 +10,13 @@
 #include <system_error>
 
 #include "app/common/company.h"
+#include "app/common/installation_files.h"
 #include "app/common/installation_lock.h"
 #include "app/common/record_journal.h"
 #include "app/invoices/invoice_layout.h"
-#include "app/invoices/invoice_reports.h"
 #include "app/workorders/work_order.h"
-#include "platform/ascii_case.h"
 
 namespace wrench::app {
-
-namespace {
-
-// The files of an installation but the journals (their record file's name
-// with kJournalSuffix): what wrench init makes, the lock, and the reports
-// the program writes there (the service-call reports and the invoice lists).
-constexpr const char* kInstallationFiles[] = {
-    kWorkOrderFile,
-    kServiceInvoiceLayout.fileName,
-    kStandaloneInvoiceLayout.fileName,
-    kCompanyFile,
-    "GRAPHICS.LBR",
-    "readme.txt",
-    kLockFile,
-    kOpenInvoicesReport,
-    kPaidInvoicesReport,
-    "open.rep",
-    "assigned.rep",
-    "complete.rep",
-};
-
-bool SameButForCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (platform::AsciiLower(a[i]) != platform::AsciiLower(b[i])) return false;
-    return true;
-}
-
-}  // namespace
 
 int ToolUsageError(const char* tool, const char* message) {
     std::fprintf(stderr, "wrench %s: %s (see wrench %s --help)\n", tool, message, tool);
@@ -161,19 +131,6 @@ bool FinishStandardOutput(const char* tool) {
     return false;
 }
 
-bool IsInstallationFileName(std::string_view name) {
-    for (const char* file : kInstallationFiles)
-        if (SameButForCase(name, file)) return true;
-    const std::string_view suffix = kJournalSuffix;
-    if (name.size() <= suffix.size() ||
-        !SameButForCase(name.substr(name.size() - suffix.size()), suffix))
-        return false;
-    const std::string_view journalled = name.substr(0, name.size() - suffix.size());
-    for (const char* file : kJournalledFiles)
-        if (SameButForCase(journalled, file)) return true;
-    return false;
-}
-
 bool MayWriteOutput(const std::string& path, std::string& reason) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
@@ -190,7 +147,7 @@ bool MayWriteOutput(const std::string& path, std::string& reason) {
         return false;
     }
     const std::filesystem::path target(path);
-    if (!IsInstallationFileName(target.filename().string())) return true;
+    if (!IsOwnFileName(target.filename().string())) return true;
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     const InstallationCheck check = CheckInstallation(folder);
     if (check.outcome == InstallationCheck::Outcome::Unreadable) {

@@ -55,15 +55,11 @@ bool HoldToolInstallation(const char* tool, const std::string& directory, Instal
 // returns false: a listing that was lost is no success.
 bool FinishStandardOutput(const char* tool);
 
-// Whether name is one of the files an installation keeps in its folder (the
-// record files, the company, the form library, readme.txt, the lock, the
-// journals, the reports), in any case, as the program finds them.
-bool IsInstallationFileName(std::string_view name);
-
 // Whether a tool may put its output at path, written beside it and renamed
 // over it: only a name not there yet or a regular file, never a symbolic
 // link (not followed), a FIFO, a device, a socket or a folder, and never a
-// file of an installation in its folder. False with the reason, naming path.
+// file of an installation in its folder (IsOwnFileName). False with the
+// reason, naming path.
 bool MayWriteOutput(const std::string& path, std::string& reason);
 
 }  // namespace wrench::app
