@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/common/session.h"
 #include "platform/files.h"
+#include "platform/folder_sync.h"
 
 namespace wrench::app {
 
@@ -32,9 +35,16 @@ std::size_t ReadAsText(std::FILE* file, char* buffer, std::size_t capacity) {
     return length;
 }
 
+// Exactly the characters the program writes: no line end among them (a CR
+// LF was read as LF) and nothing after them.
+bool HasTheFileShape(const char* text, std::size_t size) {
+    return size == static_cast<std::size_t>(kCompanyFileSize) &&
+           std::memchr(text, '\n', size) == nullptr && std::memchr(text, '\r', size) == nullptr;
+}
+
 }  // namespace
 
-bool ReadCompanyFile(const char* path, CompanyInfo& company, int* reason) {
+bool ReadCompanyFile(const char* path, CompanyInfo& company, int* reason, bool* shaped) {
     const auto failed = [reason](int error) {
         if (reason != nullptr) *reason = error;
         return false;
@@ -49,13 +59,16 @@ bool ReadCompanyFile(const char* path, CompanyInfo& company, int* reason) {
         ::close(opened.fd);
         return failed(error);
     }
-    // Six reads take at most the sum of the widths.
-    char text[kCompanyFileSize];
-    const std::size_t size = ReadAsText(file, text, sizeof text);
+    // Six reads take at most the sum of the widths; one character more
+    // tells a longer file.
+    char text[kCompanyFileSize + 1];
+    const std::size_t taken = ReadAsText(file, text, sizeof text);
     const int readError = std::ferror(file) != 0 ? errno : 0;
     std::fclose(file);  // only read: its close loses nothing
     // A value cut short is no value: the form opens blank.
     if (readError != 0) return failed(readError);
+    if (shaped != nullptr) *shaped = HasTheFileShape(text, taken);
+    const std::size_t size = std::min(taken, static_cast<std::size_t>(kCompanyFileSize));
 
     std::size_t at = 0;
     for (int i = 0; i < kCompanyFieldCount && at < size; ++i) {
@@ -70,25 +83,110 @@ bool ReadCompanyFile(const char* path, CompanyInfo& company, int* reason) {
     return true;  // fields past the end of a short file stay as they were
 }
 
-void RunCompanyStep(Session& session) {
-    CompanyInfo& company = session.company();
-    int reason = 0;
-    const bool read = ReadCompanyFile(kCompanyFile, company, &reason);
+std::string CompanyFileText(const CompanyInfo& company) {
+    std::string text(kCompanyFileSize, ' ');
+    char* at = text.data();
+    for (int i = 0; i < kCompanyFieldCount; ++i) {
+        company.fields[i].writePadded(at, kCompanyFields[i].width);
+        at += kCompanyFields[i].width;
+    }
+    // A value read up to a line end keeps it; the file is one line all the same.
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
 
+namespace {
+
+bool Failed(std::string& error, const std::string& name, const char* what, int cause) {
+    error = name + ": " + what + ": " + std::strerror(cause);
+    return false;
+}
+
+// The folder path is in, for its flush: "." for a bare name.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes text into a new file at name and flushes it; the file is removed
+// again when that fails.
+bool WriteNewFile(const std::string& name, const std::string& text, std::string& error) {
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+        return Failed(error, name, "cannot be removed", errno);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return Failed(error, name, "cannot be made", errno);
+    std::size_t done = 0;
+    int cause = 0;
+    while (done < text.size() && cause == 0) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote > 0)
+            done += static_cast<std::size_t>(wrote);
+        else if (wrote < 0 && errno != EINTR)
+            cause = errno;
+    }
+    if (cause == 0 && ::fsync(fd) != 0) cause = errno;
+    if (::close(fd) != 0 && cause == 0) cause = errno;
+    if (cause == 0) return true;
+    ::unlink(name.c_str());
+    return Failed(error, name, "cannot be written", cause);
+}
+
+}  // namespace
+
+bool WriteCompanyFile(const char* path, const CompanyInfo& company, std::string& error) {
+    const std::string name = path;
+    const std::string temporary = name + ".new";
+    if (!WriteNewFile(temporary, CompanyFileText(company), error)) return false;
+    if (::rename(temporary.c_str(), path) != 0) {
+        const int cause = errno;
+        ::unlink(temporary.c_str());
+        return Failed(error, name, "cannot be replaced", cause);
+    }
+    // The rename lasts only once the folder that holds it is on disk.
+    if (!platform::SyncFolder(FolderOf(name).c_str()))
+        return Failed(error, FolderOf(name), "cannot be flushed", errno);
+    return true;
+}
+
+CompanyFormEnd RunCompanyForm(Session& session, CompanyInfo& company, const char* problem) {
     session.send("USE,VEL10.AID");
     session.send("first,CONAME");
     for (int i = 0; i < kCompanyFieldCount; ++i)
         session.display(kCompanyFields[i].variable, company.fields[i].view());
-    if (!read)
-        session.showProblem((std::string(kCompanyFile) + ": " + platform::HostFileReason(reason) +
-                             "; type the company details for this run")
-                                .c_str());
+    if (problem != nullptr) session.showProblem(problem);
     session.send("EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,BAT=P,RET=N");
-    session.send("screen");
-    // Esc takes the values as F10 does: they are this run's company details.
+    const bool accepted = std::strncmp(session.send("screen").EndKeyName, "FK0", 3) == 0;
     for (int i = 0; i < kCompanyFieldCount; ++i)
         company.fields[i].assign(session.recover(kCompanyFields[i].variable),
                                  kCompanyFields[i].width);
+    return accepted ? CompanyFormEnd::Accepted : CompanyFormEnd::Escaped;
+}
+
+namespace {
+
+// What row 25 says of the file at start-up; empty when it was as written.
+std::string CompanyFileProblem(bool read, int reason, bool shaped) {
+    if (!read)
+        return std::string(kCompanyFile) + ": " + platform::HostFileReason(reason) +
+               "; type the company details for this run";
+    if (!shaped)
+        return std::string(kCompanyFile) +
+               " is not 132 characters on one line; 'wrench company' rewrites it";
+    return {};
+}
+
+}  // namespace
+
+void RunCompanyStep(Session& session) {
+    CompanyInfo& company = session.company();
+    int reason = 0;
+    bool shaped = true;
+    const bool read = ReadCompanyFile(kCompanyFile, company, &reason, &shaped);
+    const std::string problem = CompanyFileProblem(read, reason, shaped);
+    // Esc takes the values as F10 does: they are this run's company details.
+    RunCompanyForm(session, company, problem.empty() ? nullptr : problem.c_str());
 }
 
 }  // namespace wrench::app

@@ -1,9 +1,12 @@
 #include "app/common/session.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/printer/printer.h"
 #include "platform/shell/command_shell.h"
@@ -15,6 +18,67 @@ namespace {
 // What row 25 shows of a message: the runtime keeps its first column
 // blank, so 79 characters; a longer problem text is cut there.
 constexpr int kMessageWidth = 79;
+
+// The spool folder of a printer opened with no destination, from the
+// installation's folder, and how its job files are named.
+constexpr const char* kSpoolFolder = "print";
+constexpr std::size_t kSpoolNameLength = sizeof "0001.prn" - 1;
+
+// The number of a spool job's .prn, or 0 for any other name.
+unsigned SpoolJobNumber(const std::string& name) {
+    if (name.size() < kSpoolNameLength || !name.ends_with(".prn")) return 0;
+    unsigned number = 0;
+    for (std::size_t i = 0; i + 4 < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || i == 9) return 0;
+        number = number * 10 + static_cast<unsigned>(name[i] - '0');
+    }
+    return number;
+}
+
+// The highest job in the spool folder, 0 when there is none (or no
+// folder); false with the reason when the folder cannot be listed. A job
+// that went there is the one above what stood before its flush.
+bool LastSpoolJob(unsigned& highest, std::error_code& failed) {
+    highest = 0;
+    std::filesystem::directory_iterator entry(kSpoolFolder, failed);
+    if (failed == std::errc::no_such_file_or_directory) failed.clear();
+    for (const std::filesystem::directory_iterator end; !failed && entry != end;
+         entry.increment(failed))
+        highest = std::max(highest, SpoolJobNumber(entry->path().filename().string()));
+    return !failed;
+}
+
+// Where a spool job went, for row 25: its PDF, or its .prn when no PDF was
+// made of it.
+void NoteSpoolJob(Session& session, unsigned job) {
+    char pdf[40];
+    std::snprintf(pdf, sizeof pdf, "%s/%04u.pdf", kSpoolFolder, job);
+    std::error_code failed;
+    const bool made = std::filesystem::exists(pdf, failed);
+    char text[kMessageWidth + 1];
+    if (made)
+        std::snprintf(text, sizeof text, "Printed: %s", pdf);
+    else
+        std::snprintf(text, sizeof text, "Printed: %s/%04u.prn", kSpoolFolder, job);
+    session.note(text);
+    if (!failed) return;
+    std::snprintf(text, sizeof text, "%s cannot be looked at: %s", pdf, failed.message().c_str());
+    session.showProblem(text);
+}
+
+// Where a job that was sent went, when the spool folder holds it. A folder
+// that cannot be listed is a problem to see: the job's place is unknown.
+void NoteWhereItWent(Session& session, bool listedBefore, unsigned before, std::error_code failed) {
+    unsigned after = 0;
+    if (listedBefore && LastSpoolJob(after, failed)) {
+        if (after > before) NoteSpoolJob(session, after);
+        return;
+    }
+    char text[kMessageWidth + 1];
+    std::snprintf(text, sizeof text, "Printed, but where is unknown: %s cannot be listed: %s",
+                  kSpoolFolder, failed.message().c_str());
+    session.showProblem(text);
+}
 
 }  // namespace
 
@@ -64,7 +128,15 @@ void Session::runCommandLine(const char* line) {
 
 bool Session::endPrintJob() {
     std::string error;
-    if (printer_.flush(error)) return true;
+    unsigned spooled = 0;
+    std::error_code failed;
+    const bool listed = LastSpoolJob(spooled, failed);
+    if (printer_.flush(error)) {
+        NoteWhereItWent(*this, listed, spooled, failed);
+        // The print is a flow's last step, and reports print between menus.
+        showNotes();
+        return true;
+    }
     // A long destination gives way to the reason at the end of the error.
     constexpr std::size_t kRoom = kMessageWidth - sizeof "Not printed: " + 1;
     const bool cut = error.size() > kRoom;
@@ -73,6 +145,17 @@ bool Session::endPrintJob() {
                   error.c_str() + (cut ? error.size() - kRoom + 3 : 0));
     showProblem(text);
     return false;
+}
+
+void Session::note(const char* text) {
+    const std::size_t used = std::strlen(notes_);
+    std::snprintf(notes_ + used, sizeof notes_ - used, "%s%s", used > 0 ? "; " : "", text);
+}
+
+void Session::showNotes() {
+    if (notes_[0] == '\0') return;
+    sendFormatted("MESS,%.*s", kMessageWidth, notes_);
+    notes_[0] = '\0';
 }
 
 void Session::showProblem(const char* text) {

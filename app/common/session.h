@@ -45,12 +45,18 @@ class Session {
     void runCommandLine(const char* line);
 
     // The printer stream; endPrintJob sends the job and says on row 25 when
-    // that failed.
+    // that failed, or, with the flow's notes, which spool file it became.
     platform::Printer& printer() { return printer_; }
     bool endPrintJob();
 
     // A problem the user must see: on row 25 until a key is pressed.
     void showProblem(const char* text);
+
+    // What a flow did ("Work order 10005 saved"), gathered while it runs and
+    // shown once its last question has cleared the screen: showNotes puts
+    // them on row 25 without waiting for a key and forgets them.
+    void note(const char* text);
+    void showNotes();
 
     CompanyInfo& company() { return company_; }
 
@@ -62,6 +68,7 @@ class Session {
     StandardInput input_;
     runtime::ReplyRecord record_;
     CompanyInfo company_;
+    char notes_[80] = {};
 };
 
 }  // namespace wrench::app

@@ -1,9 +1,15 @@
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+
 #include "app/common/question.h"
 #include "app/common/session.h"
 #include "app/invoices/invoice_file.h"
 #include "app/invoices/invoice_forms.h"
 #include "app/invoices/invoice_printout.h"
 #include "app/invoices/invoices.h"
+#include "app/workorders/work_order_file.h"
 
 namespace wrench::app {
 
@@ -15,11 +21,13 @@ struct InvoiceKind {
     const char* printQuestion;
     void (*print)(platform::Printer& printer, const CompanyInfo& company,
                   const InvoiceRecord& invoice);
+    bool namesAWorkOrder;  // its WORKORD field can fill it from a work order
 };
 
 const InvoiceKind kService = {kServiceInvoiceForms, kPrintServiceInvoiceQuestion,
-                              PrintServiceInvoice};
-const InvoiceKind kStandalone = {kStandaloneInvoiceForms, kPrintQuestion, PrintStandaloneInvoice};
+                              PrintServiceInvoice, true};
+const InvoiceKind kStandalone = {kStandaloneInvoiceForms, kPrintQuestion, PrintStandaloneInvoice,
+                                 false};
 
 // The status field of each layout.
 int StatusFieldOf(const InvoiceRecord& invoice) {
@@ -39,6 +47,12 @@ bool TakeNextNumber(Session& session, InvoiceRecord& invoice) {
     return true;
 }
 
+void NoteSaved(Session& session, const InvoiceRecord& invoice) {
+    char text[40];
+    std::snprintf(text, sizeof text, "Invoice %ld saved", static_cast<long>(invoice.number));
+    session.note(text);
+}
+
 // A new invoice goes only where no record stands; an edit replaces its own.
 using InvoiceWriter = bool (*)(const InvoiceRecord& record, FileProblem& problem);
 
@@ -50,6 +64,7 @@ bool Save(Session& session, const InvoiceRecord& invoice, InvoiceWriter write) {
     FileProblem problem;
     const bool written = write(invoice, problem);
     if (problem.text[0] != '\0') session.showProblem(problem.text);
+    if (written) NoteSaved(session, invoice);
     return written;
 }
 
@@ -64,13 +79,57 @@ void Printout(Session& session, const InvoiceKind& kind, const InvoiceRecord& in
 void EditSaveAndPrint(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice,
                       InvoiceWriter write) {
     RunInvoiceForms(session, invoice, kind.forms);
-    if (!Save(session, invoice, write)) return;
-    Printout(session, kind, invoice);
+    if (Save(session, invoice, write)) Printout(session, kind, invoice);
+    session.showNotes();
+}
+
+void CopyInto(const WorkOrder& order, InvoiceRecord& invoice);
+
+// The stored work order that the typed WORKORD names; false when it names
+// none, a place never written included. A wo.dat that cannot be read is
+// said, and names none.
+bool WorkOrderNamed(Session& session, const InvoiceRecord& invoice, WorkOrder& order) {
+    const std::int32_t number = invoice.value(service::WorkOrd);
+    if (!IsWorkOrderNumber(number)) return false;
+    WorkOrderProblem problem;
+    std::int32_t last = 0;
+    order.clearFields();
+    if (!ReadLastWorkOrderNumber(last, problem) ||
+        (number <= last && !ReadWorkOrder(number, order, problem))) {
+        char text[81];
+        DescribeWorkOrderProblem(problem, text, sizeof text);
+        session.showProblem(text);
+        return false;
+    }
+    order.number = number;
+    return number <= last &&
+           std::any_of(std::begin(order.fields), std::end(order.fields), [](const TextField& f) {
+               return f.view().find_first_not_of(std::string_view("\0 ", 2)) !=
+                      std::string_view::npos;
+           });
+}
+
+// A new service invoice typed from scratch whose WORKORD names a stored work
+// order: the offer to take its customer and job, then the forms again to
+// show them before the save.
+void OfferFillFromWorkOrder(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
+    WorkOrder order;
+    if (!kind.namesAWorkOrder || !WorkOrderNamed(session, invoice, order)) return;
+    char question[100];
+    std::snprintf(question, sizeof question,
+                  "  Fill in the customer and the job from work order %ld? (Y)es, (N)o: ",
+                  static_cast<long>(order.number));
+    if (!AskYesNo(session, question)) return;
+    CopyInto(order, invoice);
+    RunInvoiceForms(session, invoice, kind.forms);
 }
 
 void RunNew(Session& session, const InvoiceKind& kind, InvoiceRecord& invoice) {
     if (!TakeNextNumber(session, invoice)) return;
-    EditSaveAndPrint(session, kind, invoice, WriteNewInvoice);
+    RunInvoiceForms(session, invoice, kind.forms);
+    OfferFillFromWorkOrder(session, kind, invoice);
+    if (Save(session, invoice, WriteNewInvoice)) Printout(session, kind, invoice);
+    session.showNotes();
 }
 
 // Only a stored invoice is edited: Esc on the look-up, or a number with no
@@ -102,6 +161,41 @@ constexpr CopiedField kCopiedFields[] = {
     {service::Remedy4, kWoSol4},
 };
 
+void CopyInto(const WorkOrder& order, InvoiceRecord& invoice) {
+    for (const CopiedField& field : kCopiedFields)
+        invoice.setPadded(field.invoiceField, order.fields[field.from].view());
+    invoice.setValue(service::WorkOrd, order.number);
+}
+
+// The first service invoice made from the work order, or 0 when there is
+// none. When inv.dat cannot be read that is said before the question, which
+// can then not say whether one exists.
+std::int32_t InvoiceOfWorkOrder(Session& session, const WorkOrder& order) {
+    ServiceInvoice stored;  // the number as the WORKORD field keeps it
+    stored.setValue(service::WorkOrd, order.number);
+    InvoiceScan scan(kServiceInvoiceLayout);
+    FileProblem problem;
+    InvoiceFields fields;
+    std::int32_t number = 0;
+    if (scan.open(problem))
+        while (scan.next(fields, number, problem))
+            if (fields.values[service::WorkOrd] == stored.value(service::WorkOrd)) return number;
+    if (problem.text[0] != '\0') session.showProblem(problem.text);
+    return 0;
+}
+
+// The offer's question; for a work order already invoiced it names the
+// invoice, so that a second one is made only when asked for.
+bool InvoiceWanted(Session& session, const WorkOrder& order) {
+    const std::int32_t invoiced = InvoiceOfWorkOrder(session, order);
+    if (invoiced == 0) return AskYesNo(session, kInvoiceOfferQuestion);
+    char question[100];
+    std::snprintf(question, sizeof question,
+                  "  Work order %ld already has invoice %ld. Create another? (Y)es, (N)o: ",
+                  static_cast<long>(order.number), static_cast<long>(invoiced));
+    return AskYesNo(session, question);
+}
+
 }  // namespace
 
 void RunNewStandaloneInvoice(Session& session, StandaloneInvoice& invoice) {
@@ -129,9 +223,7 @@ void RunViewServiceInvoice(Session& session, ServiceInvoice& invoice) {
 }
 
 void CopyWorkOrder(const WorkOrder& order, ServiceInvoice& invoice) {
-    for (const CopiedField& field : kCopiedFields)
-        invoice.setPadded(field.invoiceField, order.fields[field.from].view());
-    invoice.setValue(service::WorkOrd, order.number);
+    CopyInto(order, invoice);
 }
 
 void RunServiceInvoiceFromWorkOrder(Session& session, ServiceInvoice& invoice,
@@ -143,7 +235,7 @@ void RunServiceInvoiceFromWorkOrder(Session& session, ServiceInvoice& invoice,
 
 bool OfferServiceInvoice(Session& session, ServiceInvoice& invoice, const WorkOrder& order) {
     if (order.fields[kWoClass].view() != "C") return false;
-    if (!AskYesNo(session, kInvoiceOfferQuestion)) return false;
+    if (!InvoiceWanted(session, order)) return false;
     RunServiceInvoiceFromWorkOrder(session, invoice, order);
     return true;
 }

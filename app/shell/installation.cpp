@@ -38,13 +38,13 @@ constexpr std::string_view kReadme =
     "  Forms         Tab or Enter next field, Shift-Tab previous field\r\n"
     "                F10 accept the form, Esc leave it (the company form\r\n"
     "                keeps what it shows)\r\n"
-    "                PgDn / PgUp next and previous page of an invoice\r\n"
+    "                PgDn on an invoice's first page goes on to its second\r\n"
     "  Questions     Y and Enter for yes, anything else for no\r\n"
     "\r\n"
     "The company form that follows shows the details printed on every job\r\n"
     "sheet and invoice; changes made there hold until the program ends.\r\n"
-    "To change them for good, edit co_info.dat (132 characters: name 40,\r\n"
-    "address 40, city 25, state 2, postal code 5, telephone 20).\r\n"
+    "To change them for good, run wrench company with this folder: F10\r\n"
+    "there writes them to co_info.dat, Esc leaves it as it was.\r\n"
     "\r\n"
     "Printouts go to the print/ folder unless --printer says otherwise.\r\n";
 

@@ -23,6 +23,7 @@
 #include "app/tools/aging_tool.h"
 #include "app/tools/backup_tool.h"
 #include "app/tools/check_tool.h"
+#include "app/tools/company_tool.h"
 #include "app/tools/export_tool.h"
 #include "app/tools/find_tool.h"
 #include "app/tools/shop_tool.h"
@@ -51,6 +52,8 @@ constexpr const char* kUsage =
     "       wrench aging DIR [--as-of MM/DD/YYYY] [--csv]\n"
     "       wrench backup DIR [--to FOLDER]\n"
     "       wrench restore DIR BACKUP\n"
+    "       wrench company DIR [--headless --keys FILE [--screen-out FILE]\n"
+    "                      [--cells-out FILE]]\n"
     "       wrench --help | --version\n"
     "\n"
     "Runs the shop program in its installation directory DIR (default: the\n"
@@ -301,9 +304,10 @@ struct Tool {
 };
 
 constexpr Tool kTools[] = {
-    {"print", app::RunPrintTool},     {"check", app::RunCheckTool}, {"find", app::RunFindTool},
-    {"export", app::RunExportTool},   {"aging", app::RunAgingTool}, {"backup", app::RunBackupTool},
-    {"restore", app::RunRestoreTool},
+    {"print", app::RunPrintTool},     {"check", app::RunCheckTool},
+    {"find", app::RunFindTool},       {"export", app::RunExportTool},
+    {"aging", app::RunAgingTool},     {"backup", app::RunBackupTool},
+    {"restore", app::RunRestoreTool}, {"company", app::RunCompanyTool},
 };
 
 int MakeNewInstallation(const Options& options) {

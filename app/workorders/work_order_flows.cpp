@@ -122,8 +122,11 @@ void EnterAndSave(Session& session, WorkOrder& order, const InvoiceOffer& offer,
     const bool saved = write(order, problem);
     if (problem.fault != WorkOrderFault::None) ShowWorkOrderProblem(session, problem);
     if (!saved) return;
-    if (InvoiceOfferTaken(session, order, offer)) return;
-    PrintWorkOrder(session, order);
+    char text[40];
+    std::snprintf(text, sizeof text, "Work order %ld saved", static_cast<long>(order.number));
+    session.note(text);
+    if (!InvoiceOfferTaken(session, order, offer)) PrintWorkOrder(session, order);
+    session.showNotes();
 }
 
 }  // namespace

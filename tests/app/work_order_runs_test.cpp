@@ -501,3 +501,118 @@ TEST_F(ShopRun, ANewWorkOrderIsRefusedWhenWoDatDoesNotEndInANumberOrIsFull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShopRun, RowTwentyFiveSaysWhatTheFlowSavedWithoutWaitingForAKey) {
+    struct Saved {
+        const char* keys;
+        const char* message;  // "" when nothing was saved
+    };
+    const Saved saves[] = {
+        {"11Ann{FK0}y{RET}n{RET}", "Work order 10005 saved"},
+        {"3110002{FK0}{FK0}y{RET}n{RET}", "Work order 10002 saved"},
+        {"11{ESC}n{RET}", ""},
+        {"12{PGD}{FK0}y{RET}n{RET}", "Invoice 40003 saved"},
+        {"13{PGD}{FK0}y{RET}n{RET}", "Invoice 60003 saved"},
+        {"13{PGD}{FK0}n{RET}", ""},
+        {"11Bob{BAT}C{FK0}y{RET}y{RET}{PGD}{FK0}y{RET}n{RET}",
+         "Work order 10005 saved; Invoice 60003 saved"},
+    };
+    for (const Saved& saved : saves) {
+        ASSERT_EQ(run(kStart + saved.keys), 3) << saved.keys;
+        EXPECT_NE(screen().find("WRENCH  ·  Main menu"), std::string::npos) << saved.keys;
+        const std::string row = messageRow();
+        if (saved.message[0] == '\0')
+            EXPECT_EQ(row.find("saved"), std::string::npos) << saved.keys << "\n" << row;
+        else
+            EXPECT_NE(row.find(saved.message), std::string::npos) << saved.keys << "\n" << row;
+        // The main menu takes the next key: nothing waits for the message.
+        ASSERT_EQ(run(kStart + saved.keys + "5"), 0) << saved.keys << "\n" << screen();
+        fs::remove_all(shop_);
+        ASSERT_EQ(Spawn({WRENCH_PROGRAM, "init", shop_.string(), "--demo"}), 0);
+    }
+}
+
+TEST_F(ShopRun, AWorkOrderAlreadyInvoicedNamesItsInvoiceAndMakesAnotherOnlyWhenAsked) {
+    const std::string invoices = file("inv.dat");
+    const std::string offer = "3110001{FK0}{FK0}y{RET}";
+    ASSERT_EQ(run(kStart + offer), 3);
+    EXPECT_NE(screen().find("Work order 10001 already has invoice 60001. Create another? (Y)es, "
+                            "(N)o:"),
+              std::string::npos)
+        << screen();
+    // No: the print question follows and inv.dat stays as it was.
+    ASSERT_EQ(run(kStart + offer + "n{RET}n{RET}5"), 0) << screen();
+    EXPECT_EQ(file("inv.dat"), invoices);
+    // Yes: another invoice, 60003, made from it.
+    ASSERT_EQ(run(kStart + offer + "y{RET}{PGD}{FK0}y{RET}n{RET}5"), 0) << screen();
+    EXPECT_GT(file("inv.dat").size(), invoices.size());
+    EXPECT_NE(messageRow().find("Invoice 60003 saved"), std::string::npos) << screen();
+}
+
+TEST_F(ShopRun, ANewServiceInvoiceNamingAStoredWorkOrderOffersToFillItFromIt) {
+    // From the first field, BILLNAME, six fields back to WORKORD.
+    const std::string toWorkOrder = "13{BAT}{BAT}{BAT}{BAT}{BAT}{BAT}";
+    struct Named {
+        const char* workOrder;
+        const char* next;  // what follows the forms
+    };
+    const Named named[] = {
+        {"10001", "Fill in the customer and the job from work order 10001? (Y)es, (N)o:"},
+        {"10004", "Fill in the customer and the job from work order 10004? (Y)es, (N)o:"},
+        {"10010", "Save this record? (Y)es, (N)o:"},
+        {"0", "Save this record? (Y)es, (N)o:"},
+    };
+    for (const Named& n : named) {
+        ASSERT_EQ(run(kStart + toWorkOrder + n.workOrder + "{PGD}{FK0}"), 3) << n.workOrder;
+        EXPECT_NE(screen().find(n.next), std::string::npos) << n.workOrder << "\n" << screen();
+    }
+    // Yes: the forms again, filled from the work order; no: the save question.
+    std::string name = FieldsOf(before_, 10001)[NAME];
+    name.erase(name.find_last_not_of(' ') + 1);
+    const std::string offered = kStart + toWorkOrder + "10001{PGD}{FK0}";
+    ASSERT_EQ(run(offered + "y{RET}"), 3);
+    EXPECT_NE(screen().find("Bill name   " + name), std::string::npos) << screen();
+    ASSERT_EQ(run(offered + "n{RET}"), 3);
+    EXPECT_NE(screen().find("Save this record? (Y)es, (N)o:"), std::string::npos) << screen();
+    // Saved: one record more holds the work order's name.
+    const auto timesNamed = [&] {
+        const std::string invoices = file("inv.dat");
+        int times = 0;
+        for (std::size_t at = invoices.find(name); at != std::string::npos;
+             at = invoices.find(name, at + 1))
+            ++times;
+        return times;
+    };
+    const int before = timesNamed();
+    ASSERT_EQ(run(offered + "y{RET}{PGD}{FK0}y{RET}n{RET}5"), 0) << screen();
+    EXPECT_GT(timesNamed(), before);
+    EXPECT_NE(messageRow().find("Invoice 60003 saved"), std::string::npos) << screen();
+}
+
+TEST_F(ShopRun, APrintToTheSpoolFolderSaysOnRow25WhichPdfItBecame) {
+    ::unsetenv("WRENCH_PRINTER");  // the installation's spool folder
+    struct Print {
+        const char* keys;
+        const char* message;
+    };
+    const Print prints[] = {
+        {"2110001{FK0}{FK0}y{RET}", "Printed: print/0001.pdf"},
+        {"11Ann{FK0}y{RET}y{RET}", "Work order 10005 saved; Printed: print/0002.pdf"},
+        {"13{PGD}{FK0}y{RET}y{RET}", "Invoice 60003 saved; Printed: print/0003.pdf"},
+        {"2240001{FK0}{PGD}{FK0}y{RET}", "Printed: print/0004.pdf"},
+    };
+    for (const Print& print : prints) {
+        WriteAll(root_ / "keys", kStart + print.keys);
+        ASSERT_EQ(Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--keys",
+                         (root_ / "keys").string(), "--screen-out", (root_ / "screen").string()}),
+                  3)
+            << print.keys;
+        EXPECT_NE(messageRow().find(print.message), std::string::npos) << print.keys << "\n"
+                                                                       << screen();
+    }
+    EXPECT_TRUE(fs::exists(shop_ / "print" / "0004.pdf"));
+}
+
+}  // namespace

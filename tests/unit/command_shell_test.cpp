@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/installation.h"
 #include "tests/support/runtime_harness.h"
 #include "tests/unit/form_test_support.h"
 
@@ -163,6 +164,36 @@ TEST(CommandShell, ThePagerShowsAWholePageBeforeItsPromptAndNamesAMissingFile) {
     missing.shell.page("folder.rep");
     EXPECT_EQ(missing.row(1), "File not found - folder.rep");
     EXPECT_TRUE(missing.keys.waits.empty());
+}
+
+// "-- More --" only goes on: PgUp, the key that could suggest going back,
+// shows the next page as any other key does.
+TEST(CommandShell, ThePagerGoesOnAPageWhateverKeyAnswersItsPrompt) {
+    for (const char* key : {"{PGU}", "{PGD}", "{ESC}", "x"}) {
+        ShellBench bench;
+        WriteFile("open.rep", Lines(30));
+        bench.keys.load(key);
+        bench.shell.page("open.rep");
+        EXPECT_EQ(bench.keys.waits, std::vector<std::string>{"-- More --"}) << key;
+        EXPECT_EQ(bench.row(23), "line 30") << key;
+        EXPECT_EQ(bench.keys.remaining(), 0u) << key;
+    }
+}
+
+// The read-me that start-up pages fits one page, so the pager asks no key of
+// it, and names no key that no screen takes: no screen goes back a page.
+TEST(CommandShell, TheReadmeFitsOnePageAndPromisesNoPageBackKey) {
+    ShellBench bench;
+    std::string error;
+    ASSERT_TRUE(app::MakeInstallation(".", false, error)) << error;
+    bench.keys.load("k");  // one to spare: a wait shows as a miss
+    bench.shell.page("readme.txt");
+    EXPECT_TRUE(bench.keys.waits.empty());
+    EXPECT_EQ(bench.row(0).rfind("wrench - ", 0), 0u) << bench.row(0);
+    for (int r = 0; r < platform::kScreenRows; ++r) {
+        EXPECT_EQ(bench.row(r).find("PgUp"), std::string::npos)
+            << "row " << r << ": " << bench.row(r);
+    }
 }
 
 TEST(CommandShell, PauseShowsItsPromptTakesOneKeyAndEndsTheLine) {
