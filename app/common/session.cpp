@@ -66,6 +66,17 @@ void NoteSpoolJob(Session& session, unsigned job) {
     session.showProblem(text);
 }
 
+// Where a job went that the printer file or command took, its start given
+// way to its end when it is too long for row 25.
+void NoteDestination(Session& session, const std::string& destination) {
+    constexpr std::size_t kRoom = kMessageWidth - sizeof "Printed: " + 1;
+    const bool cut = destination.size() > kRoom;
+    char text[kMessageWidth + 1];
+    std::snprintf(text, sizeof text, "Printed: %s%s", cut ? "..." : "",
+                  destination.c_str() + (cut ? destination.size() - kRoom + 3 : 0));
+    session.note(text);
+}
+
 // Where a job that was sent went, when the spool folder holds it. A folder
 // that cannot be listed is a problem to see: the job's place is unknown.
 void NoteWhereItWent(Session& session, bool listedBefore, unsigned before, std::error_code failed) {
@@ -130,9 +141,13 @@ bool Session::endPrintJob() {
     std::string error;
     unsigned spooled = 0;
     std::error_code failed;
-    const bool listed = LastSpoolJob(spooled, failed);
+    const bool spooling = destination_.empty();
+    const bool listed = spooling && LastSpoolJob(spooled, failed);
     if (printer_.flush(error)) {
-        NoteWhereItWent(*this, listed, spooled, failed);
+        if (spooling)
+            NoteWhereItWent(*this, listed, spooled, failed);
+        else
+            NoteDestination(*this, destination_);
         // The print is a flow's last step, and reports print between menus.
         showNotes();
         return true;

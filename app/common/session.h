@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "app/common/company.h"
 #include "app/common/standard_input.h"
@@ -48,6 +50,9 @@ class Session {
     // that failed, or, with the flow's notes, which spool file it became.
     platform::Printer& printer() { return printer_; }
     bool endPrintJob();
+    // Where the printer sends its jobs when it is not the spool folder (a
+    // file, or "|command"), to say so after each print.
+    void printsTo(std::string destination) { destination_ = std::move(destination); }
 
     // A problem the user must see: on row 25 until a key is pressed.
     void showProblem(const char* text);
@@ -69,6 +74,7 @@ class Session {
     runtime::ReplyRecord record_;
     CompanyInfo company_;
     char notes_[80] = {};
+    std::string destination_;
 };
 
 }  // namespace wrench::app

@@ -387,6 +387,7 @@ int main(int argc, char** argv) {
                                  *printer);
     runtime::RuntimeSession runtime(run.backend->platform());
     app::Session session(run.backend->keyboard(), teletype, shell, *printer);
+    if (!options.printer.empty()) session.printsTo(options.printer);
     spoolPdfs.reportTo([&session](const char* problem) { session.showProblem(problem); });
     if (journals.undone > 0) session.showProblem(journals.text);
     app::Application application(session);

@@ -615,4 +615,22 @@ TEST_F(ShopRun, APrintToTheSpoolFolderSaysOnRow25WhichPdfItBecame) {
     EXPECT_TRUE(fs::exists(shop_ / "print" / "0004.pdf"));
 }
 
+// A printer file or command is named as the place the job went.
+TEST_F(ShopRun, APrintToAPrinterFileOrCommandSaysOnRow25WhereItWent) {
+    const std::string file = (root_ / "printed").string();
+    const std::string command = "|/bin/cat";
+    for (const std::string& destination : {file, command}) {
+        WriteAll(root_ / "keys", kStart + std::string("2110001{FK0}{FK0}y{RET}"));
+        ASSERT_EQ(Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--keys",
+                         (root_ / "keys").string(), "--screen-out", (root_ / "screen").string(),
+                         "--printer", destination}),
+                  3)
+            << destination;
+        EXPECT_NE(messageRow().find("Printed: " + destination), std::string::npos)
+            << destination << "\n"
+            << screen();
+    }
+    EXPECT_FALSE(fs::exists(shop_ / "print")) << "nothing went to the spool folder";
+}
+
 }  // namespace
