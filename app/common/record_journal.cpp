@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/common/record_journal_seam.h"
+#include "app/common/text_field.h"
 #include "platform/descriptor.h"
 #include "platform/files.h"
 
@@ -268,7 +269,7 @@ RecordWriteResult WritePlain(int fd, const char* bytes, std::size_t size, off_t 
 // Where a new record may go: nothing but NULs (a gap the file system
 // filled) and blanks stand there.
 bool HoldsNoRecord(const char* bytes, std::size_t size) {
-    return std::all_of(bytes, bytes + size, [](char c) { return c == '\0' || c == ' '; });
+    return HoldsNothingWritten({bytes, size});
 }
 
 // A failed write or flush: the old record goes back now.

@@ -12,6 +12,12 @@ namespace wrench::app {
 
 inline constexpr int kLongestTextField = 63;
 
+// Whether bytes hold nothing but NULs (a gap the file system filled) and
+// blanks: a place where no record was ever written.
+constexpr bool HoldsNothingWritten(std::string_view bytes) {
+    return bytes.find_first_not_of(std::string_view("\0 ", 2)) == std::string_view::npos;
+}
+
 // One row of a record's table of text fields.
 struct TextFieldRow {
     const char* variable;  // the form variable that shows and edits it

@@ -102,11 +102,7 @@ bool WorkOrderNamed(Session& session, const InvoiceRecord& invoice, WorkOrder& o
         return false;
     }
     order.number = number;
-    return number <= last &&
-           std::any_of(std::begin(order.fields), std::end(order.fields), [](const TextField& f) {
-               return f.view().find_first_not_of(std::string_view("\0 ", 2)) !=
-                      std::string_view::npos;
-           });
+    return number <= last && !IsNeverWritten(order);
 }
 
 // A new service invoice typed from scratch whose WORKORD names a stored work

@@ -187,10 +187,6 @@ bool RunPage(Session& session, const InvoiceRecord& record, const FormPage& page
     return EndedWith(session, page.acceptKey);
 }
 
-bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(std::string_view("\0 ", 2)) == std::string_view::npos;
-}
-
 // The number's record; false (said on row 25, the record cleared and its
 // number as it was) when the file cannot be read or no invoice stands
 // there: past the last one, or a hole that was never written.
@@ -217,7 +213,7 @@ bool ReadStoredInvoice(Session& session, InvoiceRecord& record, std::int32_t num
 
 bool IsNeverWrittenInvoice(const InvoiceRecord& record) {
     for (int f = 0; f < record.textCount(); ++f)
-        if (!IsBlank(record.text(f).view())) return false;
+        if (!HoldsNothingWritten(record.text(f).view())) return false;
     const std::int32_t* values = record.values();
     return std::all_of(values, values + record.valueCount(), [](std::int32_t v) { return v == 0; });
 }

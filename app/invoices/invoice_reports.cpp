@@ -141,9 +141,7 @@ bool NeverWritten(const InvoiceLayout& layout, const InvoiceFields& fields) {
     for (int f = 0; f < static_cast<int>(layout.text.size()); ++f) {
         const InvoiceFields::Text text = fields.text(f);
         const std::string_view value(text.at, static_cast<std::size_t>(text.length));
-        if (text.lineEnd ||
-            value.find_first_not_of(std::string_view("\0 ", 2)) != std::string_view::npos)
-            return false;
+        if (text.lineEnd || !HoldsNothingWritten(value)) return false;
     }
     const std::int32_t* values = fields.values;
     return std::all_of(values, values + layout.numbers.size() - 1,

@@ -140,9 +140,7 @@ struct ReportSet {
 
 // A hole of NULs and blanks (a place never written) is no call.
 bool NeverWritten(const ScannedWorkOrder& record) {
-    return std::all_of(std::begin(record.fields), std::end(record.fields), [](std::string_view f) {
-        return f.find_first_not_of(std::string_view("\0 ", 2)) == std::string_view::npos;
-    });
+    return std::all_of(std::begin(record.fields), std::end(record.fields), HoldsNothingWritten);
 }
 
 void TakeLine(void* context, const ScannedWorkOrder& record) {

@@ -1,13 +1,20 @@
 #include "app/workorders/work_order.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace wrench::app {
 
 void WorkOrder::clearFields() {
     for (int i = 0; i < kWorkOrderFieldCount; ++i) fields[i].clear(kWorkOrderFields[i].width);
+}
+
+bool IsNeverWritten(const WorkOrder& order) {
+    return std::all_of(std::begin(order.fields), std::end(order.fields),
+                       [](const TextField& f) { return HoldsNothingWritten(f.view()); });
 }
 
 bool FormatWorkOrderRecord(const WorkOrder& order, char* out) {

@@ -68,6 +68,11 @@ inline constexpr int kScannedBytes = 172;  // the most those nine fields take
 // The record's 830 bytes: the fields padded to their widths, back to back,
 // then the number right-aligned in five characters. False (out untouched)
 // for a number the five characters cannot hold.
+// Whether the record holds nothing but NULs and blanks: a hole before the
+// last record, or the unread bytes of a short file, where no work order was
+// ever written.
+bool IsNeverWritten(const WorkOrder& order);
+
 bool FormatWorkOrderRecord(const WorkOrder& order, char* out);
 
 // Where the first count fields lie in a record's bytes, as a text stream

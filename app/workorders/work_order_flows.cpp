@@ -38,14 +38,6 @@ bool WorkOrderNumberOf(float value, std::int32_t& number, long long& shown) {
     return true;
 }
 
-// A place in wo.dat that holds only NULs and blanks was never written: a
-// hole left before the last record, or the unread bytes of a short file.
-bool NeverWritten(const WorkOrder& order) {
-    return std::all_of(std::begin(order.fields), std::end(order.fields), [](const TextField& f) {
-        return f.view().find_first_not_of(std::string_view("\0 ", 2)) == std::string_view::npos;
-    });
-}
-
 // The number's record, read; false (said on row 25) when the file cannot be
 // read or no work order stands there. Only New makes records.
 bool ReadStoredWorkOrder(Session& session, std::int32_t number, WorkOrder& order) {
@@ -55,7 +47,7 @@ bool ReadStoredWorkOrder(Session& session, std::int32_t number, WorkOrder& order
         ShowWorkOrderProblem(session, problem);
         return false;
     }
-    if (number <= last && !NeverWritten(order)) return true;
+    if (number <= last && !IsNeverWritten(order)) return true;
     order.clearFields();
     char text[81];
     std::snprintf(text, sizeof text, "Work order %ld does not exist; the last is %ld",

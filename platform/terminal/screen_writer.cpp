@@ -21,10 +21,6 @@ namespace wrench::platform::terminal {
 
 namespace {
 
-bool IsCapability(const char* value) {
-    return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != 0;
-}
-
 void SetSequence(Sequence& out, const char* capability) {
     char bytes[256];
     const int length = AppendWithoutPadding(capability, bytes, 0, sizeof bytes);

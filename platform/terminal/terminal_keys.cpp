@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/key_names.h"
 #include "platform/terminal/curses.h"
+#include "platform/terminal/terminal_restore.h"
 
 namespace wrench::platform::terminal {
 
@@ -182,7 +183,7 @@ int BindTerminalKeys(KeyBinding* out) {
     int count = 0;
     for (const ExtendedKeyRow& row : kExtendedKeys) {
         const char* sequence = tigetstr(row.capability);
-        if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
+        if (!IsCapability(sequence)) continue;
         int code = key_defined(sequence);
         if (code > 0) out[count++] = {code, row.event};
     }

@@ -19,6 +19,12 @@ bool InstallEmergencyRestore(int fd);
 // changes; padding is left out. Kept only up to a fixed size.
 void SetRestoreSequence(std::string_view sequence);
 
+// Whether tigetstr gave a string the terminal has: neither missing (null),
+// nor no string capability ((char*)-1), nor empty.
+inline bool IsCapability(const char* value) {
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != 0;
+}
+
 // Appends a terminfo string without its $<..> padding to out (of capacity
 // bytes, holding length); returns the new length.
 int AppendWithoutPadding(const char* capability, char* out, int length, int capacity);

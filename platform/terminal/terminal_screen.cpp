@@ -63,17 +63,13 @@ bool UseUtf8CharacterType() {
     return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && CodesetIsUtf8();
 }
 
-bool IsCapability(const char* value) {
-    return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != 0;
-}
-
 constexpr int kSequenceCapacity = 256;
 
 // The scroll region of the whole window as it is now. curses sets one for
 // the size it starts in, and a terminal may keep it when the window grows.
 const char* WholeWindowScrollRegion() {
     const char* region = tigetstr("csr");
-    return IsCapability(region) ? tiparm(region, 0, LINES - 1) : nullptr;
+    return terminal::IsCapability(region) ? tiparm(region, 0, LINES - 1) : nullptr;
 }
 
 // What goes out before the alternate screen is left, on every way out:
@@ -85,7 +81,7 @@ const char* WholeWindowScrollRegion() {
 int AppendLeavingSequence(char* out, int length, int capacity) {
     length = terminal::AppendWithoutPadding(tigetstr("sgr0"), out, length, capacity);
     length = terminal::AppendWithoutPadding(WholeWindowScrollRegion(), out, length, capacity);
-    if (IsCapability(tigetstr("rmcup")))
+    if (terminal::IsCapability(tigetstr("rmcup")))
         length = terminal::AppendWithoutPadding(tigetstr("clear"), out, length, capacity);
     return length;
 }
