@@ -173,11 +173,20 @@ void Session::showNotes() {
     notes_[0] = '\0';
 }
 
+void Session::waitForKey() {
+    shell_.waitForKey();
+}
+
 void Session::showProblem(const char* text) {
     sendFormatted("ERRO,%.*s", kMessageWidth, text);
     // Keys typed ahead must not answer a message nobody has seen yet.
     while (keyboard_.keyAvailable()) keyboard_.readKey();
     keyboard_.readKey();
+}
+
+void Session::setToday(const char (&day)[9]) {
+    std::memcpy(today_, day, sizeof today_);
+    today_[sizeof today_ - 1] = '\0';
 }
 
 }  // namespace wrench::app

@@ -45,6 +45,8 @@ class Session {
 
     // One of the command lines the application hands to the system.
     void runCommandLine(const char* line);
+    // One key, with nothing written: after a screen that asks for it.
+    void waitForKey();
 
     // The printer stream; endPrintJob sends the job and says on row 25 when
     // that failed, or, with the flow's notes, which spool file it became.
@@ -65,6 +67,11 @@ class Session {
 
     CompanyInfo& company() { return company_; }
 
+    // The day new records are dated, as the files keep it ("MM/DD/YY"),
+    // or empty when the clock could not say.
+    const char* today() const { return today_; }
+    void setToday(const char (&day)[9]);
+
   private:
     platform::Keyboard& keyboard_;
     platform::Teletype& teletype_;
@@ -74,6 +81,7 @@ class Session {
     runtime::ReplyRecord record_;
     CompanyInfo company_;
     char notes_[80] = {};
+    char today_[9] = {};
     std::string destination_;
 };
 

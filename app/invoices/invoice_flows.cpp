@@ -29,21 +29,32 @@ const InvoiceKind kService = {kServiceInvoiceForms, kPrintServiceInvoiceQuestion
 const InvoiceKind kStandalone = {kStandaloneInvoiceForms, kPrintQuestion, PrintStandaloneInvoice,
                                  false};
 
-// The status field of each layout.
-int StatusFieldOf(const InvoiceRecord& invoice) {
-    return &invoice.layout() == &kStandaloneInvoiceLayout ? static_cast<int>(standalone::Status)
-                                                          : static_cast<int>(service::Status);
+// The fields a new invoice of each layout starts with filled in.
+struct StartingFields {
+    int status, invoiceDate, orderDate;
+};
+constexpr StartingFields kStandaloneStart = {standalone::Status, standalone::InvDate,
+                                             standalone::OrDate};
+constexpr StartingFields kServiceStart = {service::Status, service::InvDate, service::OrDate};
+
+const StartingFields& StartingFieldsOf(const InvoiceRecord& invoice) {
+    return &invoice.layout() == &kStandaloneInvoiceLayout ? kStandaloneStart : kServiceStart;
 }
 
 // The next number, the record cleared; a new invoice is open ("O") until
-// somebody marks it paid, so that it counts in the receivables.
+// somebody marks it paid, so that it counts in the receivables, and is
+// ordered and invoiced today (a work order's own date replaces the order
+// date when the invoice is made from it).
 bool TakeNextNumber(Session& session, InvoiceRecord& invoice) {
     FileProblem problem;
     if (!TakeNextInvoiceNumber(invoice, problem)) {
         session.showProblem(problem.text);
         return false;
     }
-    invoice.setPadded(StatusFieldOf(invoice), "O");
+    const StartingFields& start = StartingFieldsOf(invoice);
+    invoice.setPadded(start.status, "O");
+    invoice.setPadded(start.invoiceDate, session.today());
+    invoice.setPadded(start.orderDate, session.today());
     return true;
 }
 

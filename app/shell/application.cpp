@@ -166,7 +166,7 @@ void Application::startUp() {
     session_.send("LIBRARY,GRAPHICS.LBR");
     session_.send("KEYB,REPLACE");  // the first key typed in a field replaces its value
     session_.send("USE,VELMOBAN.AID");
-    session_.runCommandLine("pause");
+    session_.waitForKey();  // the banner asks for the key itself
     RunCompanyStep(session_);
 }
 

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "app/common/calendar.h"
 #include "app/common/installation_files.h"
 #include "app/common/installation_lock.h"
 #include "app/common/record_journal.h"
@@ -42,7 +44,8 @@ namespace {
 using namespace wrench;
 
 constexpr const char* kUsage =
-    "usage: wrench [DIR] [--printer DEST] [--headless --keys FILE [--cells-out FILE]\n"
+    "usage: wrench [DIR] [--printer DEST] [--today MM/DD/YYYY]\n"
+    "              [--headless --keys FILE [--cells-out FILE]\n"
     "              [--screen-out FILE] [--screens-out FILE] [--frames-out FILE]]\n"
     "       wrench init DIR [--demo]\n"
     "       wrench print FILE.prn [-o FILE.pdf]\n"
@@ -68,6 +71,8 @@ constexpr const char* kUsage =
     "                   Default: the print/ folder of the installation, one\n"
     "                   NNNN.prn per job and its PDF, NNNN.pdf. WRENCH_PRINTER\n"
     "                   sets it too.\n"
+    "  --today MM/DD/YYYY  the day new work orders and invoices are dated\n"
+    "                   (default: today on the clock).\n"
     "  --headless       run without a terminal, keys from --keys FILE (keys-file\n"
     "                   syntax); --cells-out and --screen-out dump the screen at\n"
     "                   the end, --screens-out every screen a key was read at;\n"
@@ -86,6 +91,7 @@ struct Options {
     std::string directory = ".";
     std::string printer;
     std::string keys, cellsOut, screenOut, screensOut, framesOut;
+    std::string today;
     bool headless = false;
     bool init = false;
     bool demo = false;
@@ -130,6 +136,10 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg == "--printer" && !options.init) {
             value(options.printer);
             options.printerGiven = true;
+        } else if (arg == "--today" && !options.init) {
+            value(options.today);
+            if (!app::ParseDate(options.today, 4))
+                UsageError("--today needs a day as MM/DD/YYYY, not '" + options.today + "'");
         } else if (arg == "--headless" && !options.init) {
             options.headless = true;
         } else if (arg == "--keys" && !options.init) {
@@ -170,6 +180,15 @@ Options ParseOptions(int argc, char** argv) {
     if (!options.printer.empty() && options.printer[0] != '|')
         options.printer = Absolute(options.printer);
     return options;
+}
+
+// The day new records get: the one given with --today, or the clock's.
+void DateNewRecords(app::Session& session, const std::string& given) {
+    const std::optional<app::Day> day = given.empty() ? app::Today() : app::ParseDate(given, 4);
+    if (!day) return;
+    char text[9];
+    app::FormatShortDate(*day, text);
+    session.setToday(text);
 }
 
 std::string ReadKeys(const std::string& path) {
@@ -388,6 +407,7 @@ int main(int argc, char** argv) {
     runtime::RuntimeSession runtime(run.backend->platform());
     app::Session session(run.backend->keyboard(), teletype, shell, *printer);
     if (!options.printer.empty()) session.printsTo(options.printer);
+    DateNewRecords(session, options.today);
     spoolPdfs.reportTo([&session](const char* problem) { session.showProblem(problem); });
     if (journals.undone > 0) session.showProblem(journals.text);
     app::Application application(session);

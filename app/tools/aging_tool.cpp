@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/common/calendar.h"
 #include "app/invoices/invoice_amounts.h"
 #include "app/invoices/invoice_file.h"
 #include "app/invoices/invoice_reports.h"
@@ -74,41 +75,6 @@ int GroupOf(std::int32_t age) {
     int group = 0;
     while (age > kGroups[group].oldest) ++group;
     return group;
-}
-
-// An invoice date of the files, or the as-of date.
-std::optional<chr::sys_days> Day(int year, int month, int day) {
-    const chr::year_month_day date{chr::year{year}, chr::month{static_cast<unsigned>(month)},
-                                   chr::day{static_cast<unsigned>(day)}};
-    if (!date.ok()) return std::nullopt;
-    return chr::sys_days{date};
-}
-
-bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
-    value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
-}
-
-// "MM/DD/" then year digits, and nothing more.
-std::optional<chr::sys_days> ParseDate(std::string_view text, std::size_t yearDigits) {
-    int month = 0, day = 0, year = 0;
-    if (text.size() != 6 + yearDigits || text[2] != '/' || text[5] != '/' ||
-        !Digits(text, 0, 2, month) || !Digits(text, 3, 2, day) ||
-        !Digits(text, 6, yearDigits, year))
-        return std::nullopt;
-    if (yearDigits == 2) year += year < 70 ? 2000 : 1900;
-    return Day(year, month, day);
-}
-
-std::optional<chr::sys_days> Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return std::nullopt;
-    return Day(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 struct OpenInvoice {

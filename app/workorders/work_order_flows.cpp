@@ -129,6 +129,7 @@ void RunNewWorkOrder(Session& session, WorkOrder& order, const InvoiceOffer& off
         ShowWorkOrderProblem(session, problem);
         return;
     }
+    order.set(kWoDate, session.today());
     EnterAndSave(session, order, offer, WriteNewWorkOrder);
 }
 

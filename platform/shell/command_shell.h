@@ -38,6 +38,8 @@ class CommandShell {
     void page(const char* file);
     // "Press any key to continue . . . ", one key, a new line.
     void pause();
+    // One key, with nothing written: for a screen that asks for it itself.
+    void waitForKey();
     // "type F > prn": F's bytes, unchanged, into the current printer job
     // (the caller flushes).
     void copyToPrinter(const char* file);
@@ -60,7 +62,6 @@ class CommandShell {
     // the file could not be opened or read.
     template <typename Take>
     bool readChunks(const char* name, Take take);
-    void waitForKey();
     void say(const char* first, const char* second = "", const char* third = "");
     void sayFileFailure(int error, const char* name);
 

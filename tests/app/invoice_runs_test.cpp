@@ -337,6 +337,9 @@ using wrench::testing::WriteAll;
 
 // The start-up keys: the read-me's pause, the banner's, F10 on the company form.
 constexpr const char* kStartUp = "xx{FK0}";
+// The day the runs date their new invoices, and that day as a record keeps it.
+constexpr const char* kToday = "01/05/2027";
+constexpr const char* kTodayInRecord = "01/05/27";
 // Back at the main menu: end.
 constexpr const char* kEnd = "5";
 
@@ -363,15 +366,16 @@ class Shop : public ::testing::Test {
     // Runs wrench with the keys; the exit status.
     int run(const std::string& keys) {
         WriteAll(root_ / "keys", keys);
-        return Spawn({WRENCH_PROGRAM, (root_ / "shop").string(), "--headless", "--keys",
-                      (root_ / "keys").string(), "--printer", (root_ / "printed").string(),
-                      "--screen-out", (root_ / "screen").string()});
+        return Spawn({WRENCH_PROGRAM, (root_ / "shop").string(), "--headless", "--today", kToday,
+                      "--keys", (root_ / "keys").string(), "--printer",
+                      (root_ / "printed").string(), "--screen-out", (root_ / "screen").string()});
     }
     // The same, printing to the installation's spool folder print/.
     int runSpooled(const std::string& keys) {
         WriteAll(root_ / "keys", keys);
-        return Spawn({WRENCH_PROGRAM, (root_ / "shop").string(), "--headless", "--keys",
-                      (root_ / "keys").string(), "--screen-out", (root_ / "screen").string()});
+        return Spawn({WRENCH_PROGRAM, (root_ / "shop").string(), "--headless", "--today", kToday,
+                      "--keys", (root_ / "keys").string(), "--screen-out",
+                      (root_ / "screen").string()});
     }
     std::string printed() const { return ReadAll(root_ / "printed"); }
     std::string file(const char* name) const { return ReadAll(shop(name)); }
@@ -393,6 +397,18 @@ std::string BaseRecord(const std::vector<Field>& table, long base) {
 
 // ---- the runs ------------------------------------------------------------------------
 
+// A new invoice as it comes: open, ordered and invoiced today.
+Invoice NewService() {
+    Invoice inv;
+    inv.text = {{"STATUS", "O"}, {"ORDATE", kTodayInRecord}, {"INVDATE", kTodayInRecord}};
+    return inv;
+}
+Invoice NewStandalone() {
+    Invoice inv;
+    inv.text = {{"4STATUS", "O"}, {"4ORDATE", kTodayInRecord}, {"4INVDATE", kTodayInRecord}};
+    return inv;
+}
+
 // The worked example: a new service invoice; page 1 as it is; page 2 from
 // QTY1: the first line, then 30 tabs over lines 2 to 7 to HOURS.
 std::string WorkedInvoiceKeys() {
@@ -401,8 +417,7 @@ std::string WorkedInvoiceKeys() {
 }
 
 Invoice WorkedInvoice() {
-    Invoice inv;
-    inv.text["STATUS"] = "O";  // a new invoice is open
+    Invoice inv = NewService();
     inv.numbers = {{"QTY1", 2},   {"UNITPR1D", 12}, {"UNITPR1C", 50}, {"HOURS", 150},
                    {"RATED", 40}, {"TAX", 825},     {"NUMBER", 60001}};
     return inv;
@@ -437,8 +452,7 @@ TEST_F(Shop, ABlankStandaloneInvoiceSpooledHasAOnePagePdfShowingEveryCharacterAn
     ::unsetenv("WRENCH_PRINTER");  // the installation's spool folder
     ASSERT_EQ(runSpooled(std::string(kStartUp) + "12{PGD}{FK0}y{RET}y{RET}" + kEnd), 0) << screen();
     const std::string prn = file("print/0001.prn");
-    Invoice standalone;
-    standalone.text["4STATUS"] = "O";
+    Invoice standalone = NewStandalone();
     standalone.numbers["NUMBER"] = 40001;
     const Totals zero{0, 0, 0, 0, 0, 0};
     EXPECT_EQ(prn, StandalonePrintout(company, standalone, 40001, kNoLines, zero));
@@ -451,9 +465,7 @@ TEST_F(Shop, ANewBlankInvoiceOfEachKindPrintsEveryLineEmptyAndEveryTotalZero) {
         std::string(kStartUp) + "12{PGD}{FK0}y{RET}y{RET}" + "13{PGD}{FK0}y{RET}y{RET}" + kEnd;
     ASSERT_EQ(run(keys), 0) << screen();
 
-    Invoice standalone, service;
-    standalone.text["4STATUS"] = "O";  // open, as every new invoice
-    service.text["STATUS"] = "O";
+    Invoice standalone = NewStandalone(), service = NewService();
     standalone.numbers["NUMBER"] = 40001;
     service.numbers["NUMBER"] = 60001;
     // Every number written at its full width: the record keeps its length.
@@ -528,8 +540,7 @@ TEST_F(Shop, PageOneEndedWithEscSkipsPageTwoAndSavesTheInvoiceAsBeforeTheForms) 
     // 4QTY1), and the save writes the new invoice, blank but open, under
     // its number.
     ASSERT_EQ(run(std::string(kStartUp) + "12Acme{ESC}y{RET}n{RET}" + kEnd), 0) << screen();
-    Invoice blank;
-    blank.text["4STATUS"] = "O";
+    Invoice blank = NewStandalone();
     blank.numbers["NUMBER"] = 40001;
     EXPECT_EQ(file("40000.dat"),
               BaseRecord(StandaloneTable(), 40000) + Record(StandaloneTable(), blank));
@@ -539,8 +550,8 @@ TEST_F(Shop, PageOneEndedWithEscSkipsPageTwoAndSavesTheInvoiceAsBeforeTheForms) 
 TEST_F(Shop, PageTwoEndedWithEscKeepsPageOnesChangesAndLosesPageTwos) {
     ASSERT_EQ(run(std::string(kStartUp) + "13Acme{PGD}7{TAB}Belt{ESC}y{RET}n{RET}" + kEnd), 0)
         << screen();
-    Invoice inv;
-    inv.text = {{"BILLNAME", "Acme"}, {"STATUS", "O"}};
+    Invoice inv = NewService();
+    inv.text["BILLNAME"] = "Acme";
     inv.numbers["NUMBER"] = 60001;
     EXPECT_EQ(file("inv.dat"), BaseRecord(ServiceTable(), 60000) + Record(ServiceTable(), inv));
 }
@@ -672,10 +683,10 @@ TEST_F(Shop, ANewInvoiceOfEitherKindSavedAsItCameIsOpenAmongTheReceivables) {
                   "42" + "3" + kEnd),
               0)
         << screen();
-    const std::string blankDates = "                  ";  // two dates of 8, two apart
+    // Not completed yet, invoiced today.
+    const std::string dates = std::string(8, ' ') + "  " + kTodayInRecord;
     for (const char* number : {"40001", "60001"}) {
-        EXPECT_NE(file("open.inv").find(std::string(number) + "   " + blankDates),
-                  std::string::npos)
+        EXPECT_NE(file("open.inv").find(std::string(number) + "   " + dates), std::string::npos)
             << number << "\n"
             << file("open.inv");
         EXPECT_EQ(file("paid.inv").find(number), std::string::npos) << file("paid.inv");

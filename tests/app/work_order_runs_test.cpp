@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +61,10 @@ constexpr int kCompanyWidths[6] = {40, 40, 25, 2, 5, 20};
 // the company form.
 const std::string kStart = "xx{FK0}";
 
+// The day the runs date their new records, and that day as a record keeps it.
+constexpr const char* kToday = "01/05/2027";
+constexpr const char* kTodayInRecord = "01/05/27";
+
 using Fields = std::vector<std::string>;
 
 std::string Padded(const std::string& text, int width) {
@@ -69,6 +74,13 @@ std::string Padded(const std::string& text, int width) {
 Fields BlankFields() {
     Fields fields;
     for (int width : kWidths) fields.push_back(std::string(static_cast<std::size_t>(width), ' '));
+    return fields;
+}
+
+// A new work order as it comes: blank but for today's date.
+Fields NewFields() {
+    Fields fields = BlankFields();
+    fields[DATE] = kTodayInRecord;
     return fields;
 }
 
@@ -169,7 +181,7 @@ class ShopRun : public ::testing::Test {
     int run(const std::string& keys) {
         WriteAll(root_ / "keys", keys);
         fs::remove(root_ / "screen");
-        return Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--keys",
+        return Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--today", kToday, "--keys",
                       (root_ / "keys").string(), "--screen-out", (root_ / "screen").string(),
                       "--printer", (root_ / "printed").string()});
     }
@@ -215,11 +227,42 @@ TEST_F(ShopRun, ANewWorkOrderTakesItsPlaceInWoDatOnlyWhenSaved) {
     typed[DATE] = "01/02/27";
     ASSERT_EQ(before_.size(), 4 * kStride + kContent) << "four demo orders after the base";
     const std::string expected =
-        Placed(Placed(before_, 10005, Record(typed, 10005)), 10006, Record(BlankFields(), 10006));
+        Placed(Placed(before_, 10005, Record(typed, 10005)), 10006, Record(NewFields(), 10006));
     EXPECT_EQ(file("wo.dat"), expected);
     EXPECT_EQ(file("wo.dat").size(), 6 * kStride + kContent);
     EXPECT_FALSE(printedAnything());
     EXPECT_EQ(Spawn({WRENCH_PROGRAM, "check", shop_.string()}), 0) << "what was saved checks clean";
+}
+
+// A new work order is dated the day of the run: the one --today gives, or
+// the clock's; a day that does not exist is refused before the program runs.
+TEST_F(ShopRun, ANewWorkOrderIsDatedTheDayOfTheRun) {
+    WriteAll(root_ / "keys", kStart + "11{FK0}y{RET}n{RET}5");
+    const auto newDate = [&](std::vector<std::string> options) {
+        std::vector<std::string> words = {WRENCH_PROGRAM, shop_.string(), "--headless", "--keys",
+                                          (root_ / "keys").string()};
+        words.insert(words.end(), options.begin(), options.end());
+        EXPECT_EQ(Spawn(words), 0);
+        const Fields fields = FieldsOf(file("wo.dat"), 10005);
+        setFile("wo.dat", before_);
+        return fields[DATE];
+    };
+    EXPECT_EQ(newDate({"--today", "12/31/2026"}), "12/31/26");
+    const auto clock = [] {
+        const std::time_t now = std::time(nullptr);
+        char text[9];
+        std::strftime(text, sizeof text, "%m/%d/%y", std::localtime(&now));
+        return std::string(text);
+    };
+    const std::string before = clock();
+    const std::string dated = newDate({});
+    EXPECT_TRUE(dated == before || dated == clock()) << dated;
+    for (const char* bad : {"02/30/2027", "1/5/2027", "01/05/27"})
+        EXPECT_EQ(Spawn({WRENCH_PROGRAM, shop_.string(), "--today", bad, "--headless", "--keys",
+                         (root_ / "keys").string()}),
+                  2)
+            << bad;
+    EXPECT_EQ(file("wo.dat"), before_);
 }
 
 TEST_F(ShopRun, EscOnEveryLookUpGoesBackToTheMenuAndNothingIsReadSavedOrPrinted) {
@@ -324,13 +367,13 @@ TEST_F(ShopRun, TheJobSheetIsItsListOfWritesUnderTheCompanyDetailsOfTheRun) {
     Fields heading = company();
     heading[0] = Padded("Zed Repair", 40);
     EXPECT_EQ(printed(), JobSheet(FieldsOf(before_, 10001), 10001, heading) +
-                             JobSheet(BlankFields(), 10005, heading));
+                             JobSheet(NewFields(), 10005, heading));
 }
 
 TEST_F(ShopRun, TheJobSheetSpooledHasAOnePagePdfShowingEveryCharacterAndUnderline) {
     ::unsetenv("WRENCH_PRINTER");  // the installation's spool folder
     WriteAll(root_ / "keys", kStart + "2110001{FK0}{FK0}y{RET}5");
-    ASSERT_EQ(Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--keys",
+    ASSERT_EQ(Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--today", kToday, "--keys",
                      (root_ / "keys").string(), "--screen-out", (root_ / "screen").string()}),
               0)
         << screen();
@@ -605,7 +648,7 @@ TEST_F(ShopRun, APrintToTheSpoolFolderSaysOnRow25WhichPdfItBecame) {
     };
     for (const Print& print : prints) {
         WriteAll(root_ / "keys", kStart + print.keys);
-        ASSERT_EQ(Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--keys",
+        ASSERT_EQ(Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--today", kToday, "--keys",
                          (root_ / "keys").string(), "--screen-out", (root_ / "screen").string()}),
                   3)
             << print.keys;
@@ -621,7 +664,7 @@ TEST_F(ShopRun, APrintToAPrinterFileOrCommandSaysOnRow25WhereItWent) {
     const std::string command = "|/bin/cat";
     for (const std::string& destination : {file, command}) {
         WriteAll(root_ / "keys", kStart + std::string("2110001{FK0}{FK0}y{RET}"));
-        ASSERT_EQ(Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--keys",
+        ASSERT_EQ(Spawn({WRENCH_PROGRAM, shop_.string(), "--headless", "--today", kToday, "--keys",
                          (root_ / "keys").string(), "--screen-out", (root_ / "screen").string(),
                          "--printer", destination}),
                   3)
