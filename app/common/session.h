@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/common/company.h"
+#include "app/common/search_window.h"
 #include "app/common/standard_input.h"
 #include "platform/keyboard.h"
 #include "platform/teletype.h"
@@ -66,6 +67,8 @@ class Session {
     void showNotes();
 
     CompanyInfo& company() { return company_; }
+    // What the search window found last.
+    MatchList& matches() { return matches_; }
 
     // The day new records are dated, as the files keep it ("MM/DD/YY"),
     // or empty when the clock could not say.
@@ -80,6 +83,7 @@ class Session {
     StandardInput input_;
     runtime::ReplyRecord record_;
     CompanyInfo company_;
+    MatchList matches_;
     char notes_[80] = {};
     char today_[9] = {};
     std::string destination_;

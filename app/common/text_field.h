@@ -18,6 +18,16 @@ constexpr bool HoldsNothingWritten(std::string_view bytes) {
     return bytes.find_first_not_of(std::string_view("\0 ", 2)) == std::string_view::npos;
 }
 
+// A field's value without its padding: up to its first NUL, as "%s" prints
+// it, and without the blanks and line ends at its end.
+constexpr std::string_view Unpadded(std::string_view field) {
+    const std::size_t nul = field.find('\0');
+    if (nul != std::string_view::npos) field = field.substr(0, nul);
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\n' || field.back() == '\r'))
+        field.remove_suffix(1);
+    return field;
+}
+
 // One row of a record's table of text fields.
 struct TextFieldRow {
     const char* variable;  // the form variable that shows and edits it

@@ -9,6 +9,7 @@
 
 #include "app/common/session.h"
 #include "app/invoices/invoice_file.h"
+#include "app/invoices/invoice_search.h"
 
 namespace wrench::app {
 
@@ -218,8 +219,33 @@ bool IsNeverWrittenInvoice(const InvoiceRecord& record) {
     return std::all_of(values, values + record.valueCount(), [](std::int32_t v) { return v == 0; });
 }
 
+namespace {
+
+// The search windows of the look-ups: the invoices of one file each.
+void KeepMatch(void* context, const RecordMatch& match, const InvoiceFields&) {
+    static_cast<MatchList*>(context)->add(match);
+}
+
+bool SearchInto(const InvoiceLayout& layout, const TextNeedle& needle, MatchList& matches,
+                char (&problem)[96]) {
+    FileProblem failed;
+    if (SearchInvoices(layout, needle, KeepMatch, &matches, failed)) return true;
+    std::snprintf(problem, sizeof problem, "%s", failed.text);
+    return false;
+}
+
+bool SearchServiceInvoices(const TextNeedle& needle, MatchList& matches, char (&problem)[96]) {
+    return SearchInto(kServiceInvoiceLayout, needle, matches, problem);
+}
+
+bool SearchStandaloneInvoices(const TextNeedle& needle, MatchList& matches, char (&problem)[96]) {
+    return SearchInto(kStandaloneInvoiceLayout, needle, matches, problem);
+}
+
+}  // namespace
+
 const InvoiceForms kServiceInvoiceForms = {
-    {"USE,INVREAD.AID", "INVREAD"},
+    {"USE,INVREAD.AID", "INVREAD", {"service invoices", SearchServiceInvoices}},
     {{"USE,VEL12.AID", "first,BILLNAME", "EXIT,PGD=V,ESC=A,UPA=P,DNA=N,TAB=N,RET=N,BAT=P", "PGD",
       kServicePage1Shown, "INVNUM", kServicePage1Taken},
      {"USE,VEL12A.AID", "first,QTY1", "EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,RET=N,BAT=P", "FK0",
@@ -227,7 +253,7 @@ const InvoiceForms kServiceInvoiceForms = {
 };
 
 const InvoiceForms kStandaloneInvoiceForms = {
-    {"USE,4READ.AID", "4READ"},
+    {"USE,4READ.AID", "4READ", {"stand-alone invoices", SearchStandaloneInvoices}},
     {{"USE,40000.AID", "first,4BILLNAME", "EXIT,PGD=V,ESC=A,UPA=U,DNA=D,TAB=N,RET=N,BAT=P", "PGD",
       kStandalonePage1Shown, "4RECNUM", kStandalonePage1Taken},
      {"USE,40000A.AID", "first,4QTY1", "EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,RET=N,BAT=P", "FK0",
@@ -243,16 +269,25 @@ std::int32_t TruncateReal(float value) {
 
 LookUpResult RunInvoiceLookUp(Session& session, InvoiceRecord& record, const InvoiceForms& forms) {
     record.clear();
-    session.send(forms.lookUp.use);
-    session.sendFormatted("display,%s,=%ld", forms.lookUp.variable,
-                          static_cast<long>(record.number));
-    session.send("EXIT,FK0=V,ESC=A");
-    session.send("screen");
-    if (!EndedWith(session, "FK0")) return LookUpResult::Cancelled;
-    session.recover(forms.lookUp.variable);
-    return ReadStoredInvoice(session, record, TruncateReal(session.reply().RealValue))
-               ? LookUpResult::Read
-               : LookUpResult::Refused;
+    const LookUpForm& lookUp = forms.lookUp;
+    for (;;) {
+        session.send(lookUp.use);
+        session.sendFormatted("display,%s,=%ld", lookUp.variable, static_cast<long>(record.number));
+        session.send("EXIT,FK0=V,ESC=A,FK2=A");
+        session.send("screen");
+        std::int32_t number = 0;
+        if (EndedWith(session, "FK0")) {
+            session.recover(lookUp.variable);
+            number = TruncateReal(session.reply().RealValue);
+        } else if (EndedWith(session, "FK2")) {
+            number = RunSearchWindow(session, lookUp.search);
+            if (number == 0) continue;
+        } else {
+            return LookUpResult::Cancelled;
+        }
+        return ReadStoredInvoice(session, record, number) ? LookUpResult::Read
+                                                          : LookUpResult::Refused;
+    }
 }
 
 void RunInvoiceForms(Session& session, InvoiceRecord& record, const InvoiceForms& forms) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "app/common/search_window.h"
 #include "app/invoices/invoice_record.h"
 
 namespace wrench::app {
@@ -53,6 +54,7 @@ struct FormPage {
 struct LookUpForm {
     const char* use;
     const char* variable;
+    SearchKind search;  // the search window of its F2
 };
 
 struct InvoiceForms {

@@ -39,6 +39,7 @@ constexpr std::string_view kReadme =
     "                F10 accept the form, Esc leave it (the company form\r\n"
     "                keeps what it shows)\r\n"
     "                PgDn on an invoice's first page goes on to its second\r\n"
+    "  Look-ups      F2 finds a record by name, telephone, city or make\r\n"
     "  Questions     Y and Enter for yes, anything else for no\r\n"
     "\r\n"
     "The company form that follows shows the details printed on every job\r\n"

@@ -233,16 +233,6 @@ bool IsRecordFile(const std::string& file, bool& recordFile, std::string& error)
 
 }  // namespace
 
-std::string_view Unpadded(std::string_view field) {
-    const void* nul = std::memchr(field.data(), 0, field.size());
-    if (nul != nullptr)
-        field =
-            field.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - field.data()));
-    while (!field.empty() && (field.back() == ' ' || field.back() == '\n' || field.back() == '\r'))
-        field.remove_suffix(1);
-    return field;
-}
-
 void AppendCsvField(std::string& line, std::string_view value) {
     if (!line.empty()) line += ',';
     if (value.find_first_of(",\"\r\n") == std::string_view::npos) {

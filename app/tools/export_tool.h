@@ -4,16 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "app/common/text_field.h"
+
 namespace wrench::app {
 
 // Runs "wrench export" with the arguments after "export"; the exit status
 // (0 written, 2 a usage error, no installation, a file that cannot be read
 // or the output that cannot be written).
 int RunExportTool(int argc, char** argv);
-
-// A field's value without its padding: up to its first NUL, as "%s" prints
-// it, and without the blanks and line ends at its end.
-std::string_view Unpadded(std::string_view field);
 
 // Appends value to line as one CSV field, quoted (with its quotes doubled)
 // when it holds a comma, a quote, CR or LF; a comma goes first unless the

@@ -12,8 +12,8 @@ namespace wrench::app {
 int RunFindTool(int argc, char** argv);
 
 // Every work order and invoice of the installation in the current
-// directory whose name, address, telephone, make, model or part numbers
-// hold text, regardless of case: one line each, newest number first, as
+// directory whose text fields hold text (see SearchWorkOrders and
+// SearchInvoices for which), regardless of case: one line each, newest number first, as
 // CSV with csv. False, with why in error, when a file cannot be scanned.
 bool FindRecords(std::string_view text, bool csv, std::string& out, std::string& error);
 

@@ -61,9 +61,17 @@ struct WorkOrder {
     }
 };
 
+// The bytes the first count fields of a record take, none cut short.
+constexpr int FieldBytesOf(int count) {
+    int bytes = 0;
+    for (int i = 0; i < count; ++i) bytes += kWorkOrderFields[i].width;
+    return bytes;
+}
+
 // The fields the reports list, NAME to TECH: the first nine of a record.
 inline constexpr int kScannedFieldCount = kWoTech + 1;
-inline constexpr int kScannedBytes = 172;  // the most those nine fields take
+inline constexpr int kScannedBytes = FieldBytesOf(kScannedFieldCount);
+static_assert(kScannedBytes == 172);
 
 // The record's 830 bytes: the fields padded to their widths, back to back,
 // then the number right-aligned in five characters. False (out untouched)

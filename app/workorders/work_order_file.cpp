@@ -240,18 +240,19 @@ bool WriteNewWorkOrder(const WorkOrder& order, WorkOrderProblem& problem) {
     return Write(order, RecordPlace::Blank, problem);
 }
 
-bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& problem) {
+bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& problem,
+                    int fieldCount) {
     OpenFile file;
     std::int32_t last = 0;
     if (!file.open(O_RDONLY, problem) || !LastNumberOf(file, last, problem)) return false;
-    constexpr std::size_t kChunk =
-        static_cast<std::size_t>((kScanRecords - 1) * kWorkOrderStride + kScannedBytes);
-    const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(kChunk);
+    const std::size_t span = static_cast<std::size_t>(FieldBytesOf(fieldCount));
+    const std::size_t chunkSize =
+        static_cast<std::size_t>(kScanRecords - 1) * kWorkOrderStride + span;
+    const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
     ScannedWorkOrder record;
     for (std::int32_t first = kFirstWorkOrder + 1; first <= last; first += kScanRecords) {
         const int count = last - first + 1 < kScanRecords ? last - first + 1 : kScanRecords;
-        const std::size_t wanted =
-            static_cast<std::size_t>((count - 1) * kWorkOrderStride + kScannedBytes);
+        const std::size_t wanted = static_cast<std::size_t>(count - 1) * kWorkOrderStride + span;
         const ssize_t got = ReadAt(file.fd(), chunk.get(), wanted, PositionOf(first));
         if (got < 0) return Fail(problem, WorkOrderFault::ReadFailed, errno);
         for (int i = 0; i < count; ++i) {
@@ -259,11 +260,10 @@ bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& pro
             const std::size_t have =
                 static_cast<std::size_t>(got) > at ? static_cast<std::size_t>(got) - at : 0;
             const char* bytes = chunk.get() + at;
-            record.plain =
-                SliceWorkOrderFields({bytes, have < kScannedBytes ? have : kScannedBytes},
-                                     record.fields, kScannedFieldCount) &&
-                std::memchr(bytes, 0, kScannedBytes) == nullptr;
-            for (int f = 0; have < kScannedBytes && f < kScannedFieldCount; ++f)
+            record.plain = SliceWorkOrderFields({bytes, have < span ? have : span}, record.fields,
+                                                fieldCount) &&
+                           std::memchr(bytes, 0, span) == nullptr;
+            for (int f = 0; have < span && f < fieldCount; ++f)
                 if (record.fields[f].empty())
                     record.fields[f] = {kBlanks.data(),
                                         static_cast<std::size_t>(kWorkOrderFields[f].width)};

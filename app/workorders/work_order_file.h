@@ -79,18 +79,21 @@ bool WriteWorkOrder(const WorkOrder& order, WorkOrderProblem& problem);
 // refused as Occupied, and nothing is written.
 bool WriteNewWorkOrder(const WorkOrder& order, WorkOrderProblem& problem);
 
-// NAME to TECH of one record as ReadWorkOrder reads them; a field past the
-// end of the file reads blank. The views last until the step returns.
+// The first fields of one record (NAME to TECH unless more were asked for)
+// as ReadWorkOrder reads them; a field past the end of the file reads
+// blank. The views last until the step returns.
 struct ScannedWorkOrder {
     std::int32_t number = 0;
-    std::string_view fields[kScannedFieldCount];
+    std::string_view fields[kWorkOrderFieldCount];
     bool plain = false;  // every field whole, with neither a NUL nor a line end in it
 };
 
-// Calls step once per record from 10001 to the last, in ascending order; the
-// base record 10000 is never handed over.
+// Calls step once per record from 10001 to the last, in ascending order,
+// with its first fieldCount fields; the base record 10000 is never handed
+// over.
 using WorkOrderScanStep = void (*)(void* context, const ScannedWorkOrder& record);
-bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& problem);
+bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& problem,
+                    int fieldCount = kScannedFieldCount);
 
 // Every record place of wo.dat as it stands, for the checks and the export:
 // from the base record up to the end of the file, each with its number by

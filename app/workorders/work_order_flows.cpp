@@ -11,6 +11,7 @@
 #include "app/common/session.h"
 #include "app/workorders/job_sheet.h"
 #include "app/workorders/work_order_file.h"
+#include "app/workorders/work_order_search.h"
 
 namespace wrench::app {
 
@@ -56,18 +57,50 @@ bool ReadStoredWorkOrder(Session& session, std::int32_t number, WorkOrder& order
     return false;
 }
 
+void KeepMatch(void* context, const RecordMatch& match) {
+    static_cast<MatchList*>(context)->add(match);
+}
+
+bool SearchWorkOrdersInto(const TextNeedle& needle, MatchList& matches, char (&problem)[96]) {
+    WorkOrderProblem failed;
+    if (SearchWorkOrders(needle, KeepMatch, &matches, failed)) return true;
+    DescribeWorkOrderProblem(failed, problem, sizeof problem);
+    return false;
+}
+
+constexpr SearchKind kWorkOrderSearch = {"work orders", SearchWorkOrdersInto};
+
+// The look-up form until a number is typed and accepted (F10) or picked in
+// the search window (F2); false for Esc. The number shown is the last used.
+bool TypedOrPicked(Session& session, std::int32_t shown, float& number) {
+    for (;;) {
+        session.send("USE,WOREAD.AID");
+        session.sendFormatted("display,WOREAD,=%ld", static_cast<long>(shown));
+        session.send("EXIT,FK0=V,ESC=A,FK2=A");
+        const runtime::ReplyRecord& reply = session.send("screen");
+        if (TookValues(reply)) {
+            number = session.send("recover,WOREAD").RealValue;
+            return true;
+        }
+        if (std::strncmp(reply.EndKeyName, "FK2", 3) != 0) return false;
+        const std::int32_t picked = RunSearchWindow(session, kWorkOrderSearch);
+        if (picked != 0) {
+            number = static_cast<float>(picked);
+            return true;
+        }
+    }
+}
+
 // The look-up form; true when a stored work order was read. Esc, a number
 // outside the layout's range, one with no record and a record that could
 // not be read all end the flow with nothing read, and the number as it was.
 bool LookUpWorkOrder(Session& session, WorkOrder& order) {
     order.clearFields();
-    session.send("USE,WOREAD.AID");
-    session.sendFormatted("display,WOREAD,=%ld", static_cast<long>(order.number));
-    session.send("EXIT,FK0=V,ESC=A");
-    if (!TookValues(session.send("screen"))) return false;
+    float typed = 0;
+    if (!TypedOrPicked(session, order.number, typed)) return false;
     std::int32_t number = 0;
     WorkOrderProblem problem;
-    if (!WorkOrderNumberOf(session.send("recover,WOREAD").RealValue, number, problem.number)) {
+    if (!WorkOrderNumberOf(typed, number, problem.number)) {
         problem.fault = WorkOrderFault::NotANumber;
         ShowWorkOrderProblem(session, problem);
         return false;

@@ -69,6 +69,19 @@ put shop/40000.dat $((1293 + 914 + 30)) "xab-770"   # 4PART4 of 40001
 expect 0 find shop ab-77
 [ "$(cut -c1-26 stdout)" = "service invoice      60001
 stand-alone invoice  40001" ] || fail "find ab-77 (part numbers) listed: $(cat stdout)"
+# A city, the problem and diagnosis lines and a purchase order number.
+expect 0 find shop "hudson, ia"
+[ "$(cut -c1-26 stdout)" = "service invoice      60002
+work order           10004" ] || fail "find 'hudson, ia' (a city) listed: $(cat stdout)"
+expect 0 find shop "backlight strip"   # 10004's diagnosis and 60002's
+[ "$(cut -c1-26 stdout)" = "service invoice      60002
+work order           10004" ] || fail "find 'backlight strip' (a diagnosis) listed: $(cat stdout)"
+expect 0 find shop "brewer leaks"   # 10003's problem
+[ "$(cut -c1-26 stdout)" = "work order           10003" ] || fail "find 'brewer leaks' (a problem) listed: $(cat stdout)"
+expect 0 find shop "cv-2291"   # 40001's purchase order
+[ "$(cut -c1-26 stdout)" = "stand-alone invoice  40001" ] || fail "find cv-2291 (a purchase order) listed: $(cat stdout)"
+expect 0 find shop "tested 2 hours"   # a solution line is not searched
+[ -s stdout ] && fail "find matched a solution line: $(cat stdout)"
 expect 0 find shop "demo"   # the base records' words are never listed
 grep -q 6000[^0-9] stdout && fail "a base record was listed"
 expect 0 find shop "elaine park "   # a blank at the end never reaches into the padding

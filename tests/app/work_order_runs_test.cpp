@@ -265,6 +265,96 @@ TEST_F(ShopRun, ANewWorkOrderIsDatedTheDayOfTheRun) {
     EXPECT_EQ(file("wo.dat"), before_);
 }
 
+// F2 on a look-up opens the search window: what is typed is sought, the
+// pick is the record looked up, Esc closes the window; nothing is written.
+TEST_F(ShopRun, TheSearchWindowOfEveryLookUpFindsPicksAndCloses) {
+    struct Step {
+        const char* keys;  // after the start-up, up to where the run stops
+        std::vector<const char*> shown;
+        const char* absent = nullptr;
+    };
+    const Step steps[] = {
+        {"31{FK2}", {"Search the work orders", "Enter search  Esc close"}},
+        {"31{FK2}a{RET}",
+         {"4 found, newest first; page 1 of 1", "\xE2\x96\xBA 10004  12/01/26  C  Elaine Park",
+          "  10003  12/20/26     Corner Cafe", "Enter look up  \xE2\x86\x91\xE2\x86\x93 choose",
+          "F2 new search  Esc close"}},
+        // Down moves the highlight; past the last match it stays there.
+        {"31{FK2}a{RET}{DNA}{DNA}{DNA}{DNA}{DNA}", {"\xE2\x96\xBA 10001  11/02/26  C"}},
+        {"31{FK2}a{RET}{DNA}{RET}", {"WRENCH  \xC2\xB7  Work order", "Corner Cafe"}, "Search the"},
+        {"31{FK2}zzz{RET}", {"No work orders hold \"zzz\"", "Enter search  Esc close"}},
+        {"31{FK2}{ESC}", {"Find a work order", "F10 accept  F2 search  Esc cancel"}, "Search the"},
+        {"31{FK2}a{RET}{ESC}", {"Find a work order"}, "Search the"},
+        {"31{FK2}a{RET}{FK2}", {"Enter search  Esc close", "4 found"}},
+        {"31{FK2}a{RET}{ESC}{ESC}", {"Main menu"}},
+        {"23{FK2}park{RET}{RET}", {"Elaine Park", "60002"}, "Search the"},
+        {"33{FK2}hudson{RET}", {"Search the service invoices", "60002  12/05/26  O  Elaine Park"}},
+        {"32{FK2}cv-2291{RET}",
+         {"Search the stand-alone invoices", "40001  12/10/26  O  Cedar Valley Property Mgmt"}},
+        {"22{FK2}park{RET}", {"No stand-alone invoices hold \"park\""}},
+    };
+    const std::string before = recordFiles();
+    for (const Step& step : steps) {
+        ASSERT_EQ(run(kStart + step.keys), 3) << step.keys << "\n" << screen();
+        for (const char* text : step.shown)
+            EXPECT_NE(screen().find(text), std::string::npos) << step.keys << ": " << text << "\n"
+                                                              << screen();
+        if (step.absent != nullptr) {
+            EXPECT_EQ(screen().find(step.absent), std::string::npos) << step.keys << "\n"
+                                                                     << screen();
+        }
+        EXPECT_EQ(recordFiles(), before) << step.keys;
+    }
+    EXPECT_FALSE(printedAnything());
+}
+
+// Twelve matches a page, newest first, and at most the newest 240 kept:
+// PgDn and Down past a page's last match go on, PgUp and Up before its
+// first go back, and the pick is the number shown.
+TEST_F(ShopRun, TheSearchWindowPagesThroughManyMatches) {
+    std::string orders = before_;
+    for (int number = 10005; number <= 10034; ++number) {
+        Fields fields = BlankFields();
+        fields[NAME] = Padded("Test " + std::to_string(number), 30);
+        fields[DATE] = "01/04/27";
+        orders = Placed(orders, number, Record(fields, number));
+    }
+    setFile("wo.dat", orders);
+    struct Step {
+        const char* keys;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"31{FK2}test{RET}", "\xE2\x96\xBA 10034  01/04/27     Test 10034"},
+        {"31{FK2}test{RET}", "30 found, newest first; page 1 of 3"},
+        {"31{FK2}test{RET}{PGD}", "\xE2\x96\xBA 10022  01/04/27     Test 10022"},
+        {"31{FK2}test{RET}{PGD}", "30 found, newest first; page 2 of 3"},
+        {"31{FK2}test{RET}{PGD}{UPA}", "\xE2\x96\xBA 10023  01/04/27     Test 10023"},
+        {"31{FK2}test{RET}{PGD}{PGD}{PGD}", "page 3 of 3"},
+        {"31{FK2}test{RET}{END}{DNA}", "\xE2\x96\xBA 10022"},
+        {"31{FK2}test{RET}{PGU}", "\xE2\x96\xBA 10034"},
+    };
+    for (const Step& step : steps) {
+        ASSERT_EQ(run(kStart + step.keys), 3) << step.keys;
+        EXPECT_NE(screen().find(step.shown), std::string::npos) << step.keys << "\n" << screen();
+    }
+    // Page 3 holds 10010 down to 10005; Down on its last stays, Enter picks it.
+    std::string downs;
+    for (int i = 0; i < 12; ++i) downs += "{DNA}";
+    ASSERT_EQ(run(kStart + "31{FK2}test{RET}{PGD}{PGD}" + downs + "{RET}"), 3);
+    EXPECT_NE(screen().find("Test 10005"), std::string::npos) << screen();
+
+    for (int number = 10035; number <= 10304; ++number) {
+        Fields fields = BlankFields();
+        fields[NAME] = Padded("Test " + std::to_string(number), 30);
+        orders = Placed(orders, number, Record(fields, number));
+    }
+    setFile("wo.dat", orders);
+    ASSERT_EQ(run(kStart + "31{FK2}test{RET}"), 3);
+    EXPECT_NE(screen().find("The newest 240 of 300 found; page 1 of 20"), std::string::npos)
+        << screen();
+}
+
 TEST_F(ShopRun, EscOnEveryLookUpGoesBackToTheMenuAndNothingIsReadSavedOrPrinted) {
     struct LookUp {
         const char* before;  // a first pass through the flow, which leaves its number shown

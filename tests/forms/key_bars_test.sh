@@ -11,7 +11,7 @@ trim() { local s=$1; s=${s#"${s%%[! ]*}"}; s=${s%"${s##*[! ]}"}; printf '%s' "$s
 # The key a word of a key bar names; empty for a word that names none.
 key_of() {
   case $1 in
-    F10) echo FK0 ;; PgDn) echo PGD ;; PgUp) echo PGU ;; Esc) echo ESC ;;
+    F10) echo FK0 ;; F[1-9]) echo "FK${1#F}" ;; PgDn) echo PGD ;; PgUp) echo PGU ;; Esc) echo ESC ;;
     Tab) echo TAB ;; Enter) echo RET ;; Shift-Tab) echo BAT ;;
     ↑) echo UPA ;; ↓) echo DNA ;; ↑↓) echo "UPA DNA" ;;
     number) echo digits ;; any) echo any ;;
@@ -25,6 +25,9 @@ while IFS='|' read -r name keys esc bar; do
   [[ -z $name || $name == \#* ]] && continue
   keys=" $(trim "$keys") " esc=$(trim "$esc") bar=$(trim "$bar")
   checked=$((checked + 1))
+  # A bar the program writes into a field changes as the screen is used;
+  # the runs of the program check it there.
+  [[ $bar == "(written by the program)" ]] && continue
   shown=$("$formc" show "$forms/$name.AID") || { fail "$name" "show failed"; continue; }
   # The last row inside the frame, without its borders.
   row=$(printf '%s\n' "$shown" | grep '^║' | tail -n 1)
