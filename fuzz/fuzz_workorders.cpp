@@ -129,8 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t number = NumberOf(static_cast<std::uint16_t>(data[0] | data[1] << 8));
     const std::string file(reinterpret_cast<const char*>(data) + 2, size - 2);
     WriteAll(app::kWorkOrderFile, file);
-    const std::size_t position =
-        static_cast<std::size_t>(number - app::kFirstWorkOrder) * app::kWorkOrderStride;
+    const std::size_t position = static_cast<std::size_t>(app::WorkOrderOffset(number));
 
     // The look-up's read.
     app::WorkOrder order;

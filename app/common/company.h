@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/common/file_names.h"
 #include "app/common/text_field.h"
 
 namespace wrench::app {
@@ -32,8 +33,13 @@ struct CompanyInfo {
     std::string_view operator[](CompanyField field) const { return fields[field].view(); }
 };
 
-inline constexpr const char* kCompanyFile = "co_info.dat";
-inline constexpr int kCompanyFileSize = 132;
+// The file is the fields back to back on one line.
+inline constexpr int kCompanyFileSize = [] {
+    int size = 0;
+    for (const TextFieldRow& field : kCompanyFields) size += field.width;
+    return size;
+}();
+static_assert(kCompanyFileSize == 132);
 
 // Reads co_info.dat into company, field by field as a text stream reads
 // it; false when the file cannot be opened or read (the fields stay as they

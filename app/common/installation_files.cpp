@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/common/company.h"
+#include "app/common/file_names.h"
 #include "app/common/installation_lock.h"
 #include "app/common/record_journal.h"
 #include "platform/ascii_case.h"
@@ -24,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kReadmeFile = "readme.txt";
 // Forms, form libraries, the runtime's window save files, the reports.
 constexpr std::string_view kOwnExtensions[] = {"AID", "LBR", "$HS", "rep", "inv"};
 // Further than this a chain of links is not followed.
@@ -141,8 +141,8 @@ FileOwner OwnerByIdentity(const std::string& path, const char* directory) {
 }  // namespace
 
 bool IsOwnFileName(std::string_view name) {
-    for (std::string_view own :
-         {std::string_view(kCompanyFile), kReadmeFile, std::string_view(kLockFile)})
+    for (std::string_view own : {std::string_view(kCompanyFile), std::string_view(kReadmeFile),
+                                 std::string_view(kLockFile)})
         if (SameButForCase(name, own)) return true;
     for (const char* file : kJournalledFiles)
         if (SameButForCase(name, file)) return true;

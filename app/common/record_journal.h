@@ -12,10 +12,13 @@
 
 #include <cstddef>
 
+#include "app/common/file_names.h"
+
 namespace wrench::app {
 
 // The files the journal guards, in the installation directory.
-inline constexpr const char* kJournalledFiles[] = {"wo.dat", "inv.dat", "40000.dat"};
+inline constexpr const char* kJournalledFiles[] = {kWorkOrderFile, kServiceInvoiceFile,
+                                                   kStandaloneInvoiceFile};
 
 // Appended to a data file's name to name its journal.
 inline constexpr const char kJournalSuffix[] = "-journal";

@@ -6,40 +6,6 @@ namespace wrench::app {
 
 namespace {
 
-// The material lines' fields stand at one step from each other.
-constexpr AmountFields kServiceAmounts = {
-    .lines = service::kMaterialLines,
-    .quantity1 = service::Qty(1),
-    .dollars1 = service::Dollars(1),
-    .cents1 = service::Cents(1),
-    .lineStep = service::Qty(2) - service::Qty(1),
-    .hours = service::Hours,
-    .rateDollars = service::RateD,
-    .rateCents = service::RateC,
-    .tax = service::Tax,
-    .paidDollars = service::PaidD,
-    .paidCents = service::PaidC,
-};
-constexpr AmountFields kStandaloneAmounts = {
-    .lines = standalone::kMaterialLines,
-    .quantity1 = standalone::Qty(1),
-    .dollars1 = standalone::Dollars(1),
-    .cents1 = standalone::Cents(1),
-    .lineStep = standalone::Qty(2) - standalone::Qty(1),
-    .hours = standalone::Hrs,
-    .rateDollars = standalone::LabD,
-    .rateCents = standalone::LabC,
-    .tax = standalone::STax,
-    .paidDollars = standalone::PaidD,
-    .paidCents = standalone::PaidC,
-};
-static_assert(QuantityField(kServiceAmounts, 7) == service::Qty(7));
-static_assert(DollarsField(kServiceAmounts, 7) == service::Dollars(7));
-static_assert(CentsField(kServiceAmounts, 7) == service::Cents(7));
-static_assert(QuantityField(kStandaloneAmounts, 12) == standalone::Qty(12));
-static_assert(DollarsField(kStandaloneAmounts, 12) == standalone::Dollars(12));
-static_assert(CentsField(kStandaloneAmounts, 12) == standalone::Cents(12));
-
 std::int64_t Cents(std::int32_t dollars, std::int32_t cents) {
     return std::int64_t{dollars} * 100 + cents;
 }
@@ -51,10 +17,6 @@ std::int64_t LineCents(const AmountFields& fields, const std::int32_t* values, i
 
 }  // namespace
 
-const AmountFields& AmountFieldsOf(const InvoiceLayout& layout) {
-    return &layout == &kStandaloneInvoiceLayout ? kStandaloneAmounts : kServiceAmounts;
-}
-
 std::int64_t DivideRounded(std::int64_t numerator, std::int64_t denominator) {
     const std::int64_t quotient = numerator / denominator;
     const std::int64_t rest = numerator % denominator;
@@ -65,23 +27,23 @@ std::int64_t DivideRounded(std::int64_t numerator, std::int64_t denominator) {
 }
 
 std::int64_t UnitPrice(const InvoiceRecord& record, int line) {
-    const AmountFields& fields = AmountFieldsOf(record.layout());
+    const AmountFields& fields = record.layout().amounts;
     return Cents(record.value(DollarsField(fields, line)), record.value(CentsField(fields, line)));
 }
 
 std::int64_t LinePrice(const InvoiceRecord& record, int line) {
-    return LineCents(AmountFieldsOf(record.layout()), record.values(), line);
+    return LineCents(record.layout().amounts, record.values(), line);
 }
 
 bool IsEmptyLine(const InvoiceRecord& record, int line) {
-    const AmountFields& fields = AmountFieldsOf(record.layout());
+    const AmountFields& fields = record.layout().amounts;
     return record.value(QuantityField(fields, line)) == 0 &&
            record.value(DollarsField(fields, line)) == 0 &&
            record.value(CentsField(fields, line)) == 0;
 }
 
 InvoiceAmounts ComputeAmounts(const InvoiceLayout& layout, const std::int32_t* values) {
-    const AmountFields& fields = AmountFieldsOf(layout);
+    const AmountFields& fields = layout.amounts;
     InvoiceAmounts amounts;
     for (int line = 1; line <= fields.lines; ++line)
         amounts.material += LineCents(fields, values, line);

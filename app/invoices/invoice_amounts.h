@@ -23,30 +23,6 @@ struct InvoiceAmounts {
     std::int64_t balance = 0;  // total - paid
 };
 
-// Where a kind keeps the fields of its arithmetic.
-struct AmountFields {
-    int lines;                        // material lines, numbered from 1
-    int quantity1, dollars1, cents1;  // line 1's fields
-    int lineStep;                     // from one line's fields to the next's
-    int hours;                        // times 100
-    int rateDollars;
-    int rateCents;
-    int tax;  // percent times 100
-    int paidDollars;
-    int paidCents;
-};
-
-const AmountFields& AmountFieldsOf(const InvoiceLayout& layout);
-constexpr int QuantityField(const AmountFields& fields, int line) {
-    return fields.quantity1 + fields.lineStep * (line - 1);
-}
-constexpr int DollarsField(const AmountFields& fields, int line) {
-    return fields.dollars1 + fields.lineStep * (line - 1);
-}
-constexpr int CentsField(const AmountFields& fields, int line) {
-    return fields.cents1 + fields.lineStep * (line - 1);
-}
-
 // numerator / denominator (above 0) to the nearest whole, a half away from zero.
 std::int64_t DivideRounded(std::int64_t numerator, std::int64_t denominator);
 

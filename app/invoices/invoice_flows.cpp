@@ -29,18 +29,6 @@ const InvoiceKind kService = {kServiceInvoiceForms, kPrintServiceInvoiceQuestion
 const InvoiceKind kStandalone = {kStandaloneInvoiceForms, kPrintQuestion, PrintStandaloneInvoice,
                                  false};
 
-// The fields a new invoice of each layout starts with filled in.
-struct StartingFields {
-    int status, invoiceDate, orderDate;
-};
-constexpr StartingFields kStandaloneStart = {standalone::Status, standalone::InvDate,
-                                             standalone::OrDate};
-constexpr StartingFields kServiceStart = {service::Status, service::InvDate, service::OrDate};
-
-const StartingFields& StartingFieldsOf(const InvoiceRecord& invoice) {
-    return &invoice.layout() == &kStandaloneInvoiceLayout ? kStandaloneStart : kServiceStart;
-}
-
 // The next number, the record cleared; a new invoice is open ("O") until
 // somebody marks it paid, so that it counts in the receivables, and is
 // ordered and invoiced today (a work order's own date replaces the order
@@ -51,10 +39,10 @@ bool TakeNextNumber(Session& session, InvoiceRecord& invoice) {
         session.showProblem(problem.text);
         return false;
     }
-    const StartingFields& start = StartingFieldsOf(invoice);
-    invoice.setPadded(start.status, "O");
-    invoice.setPadded(start.invoiceDate, session.today());
-    invoice.setPadded(start.orderDate, session.today());
+    const TextRoles& roles = invoice.layout().textRoles;
+    invoice.setPadded(roles.status, "O");
+    invoice.setPadded(roles.invoiceDate, session.today());
+    invoice.setPadded(roles.orderDate, session.today());
     return true;
 }
 

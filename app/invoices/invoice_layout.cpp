@@ -38,6 +38,17 @@ static_assert(Named(kStandaloneText[standalone::Part(12)].name, "4PART12"));
 static_assert(Named(kStandaloneNumbers[standalone::Cents(12)].name, "4UPC12"));
 static_assert(Named(kStandaloneNumbers[standalone::Hrs].name, "4HRS"));
 static_assert(Named(kStandaloneNumbers[standalone::PaidC].name, "4PAIDC"));
+static_assert(QuantityField(kServiceInvoiceLayout.amounts, 7) == service::Qty(7));
+static_assert(DollarsField(kServiceInvoiceLayout.amounts, 7) == service::Dollars(7));
+static_assert(CentsField(kServiceInvoiceLayout.amounts, 7) == service::Cents(7));
+static_assert(QuantityField(kStandaloneInvoiceLayout.amounts, 12) == standalone::Qty(12));
+static_assert(DollarsField(kStandaloneInvoiceLayout.amounts, 12) == standalone::Dollars(12));
+static_assert(CentsField(kStandaloneInvoiceLayout.amounts, 12) == standalone::Cents(12));
+static_assert(PartField(kServiceInvoiceLayout.textRoles, 7) == service::Part(7));
+static_assert(PartField(kStandaloneInvoiceLayout.textRoles, 12) == standalone::Part(12));
+static_assert(kInvoiceLayouts[static_cast<int>(InvoiceKind::Service)] == &kServiceInvoiceLayout);
+static_assert(kInvoiceLayouts[static_cast<int>(InvoiceKind::Standalone)] ==
+              &kStandaloneInvoiceLayout);
 static_assert(kServiceInvoiceLayout.recordLength <= kLongestInvoiceRecord);
 static_assert(kStandaloneInvoiceLayout.recordLength <= kLongestInvoiceRecord);
 static_assert(standalone::TextCount <= kMostInvoiceTextFields);

@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "app/common/file_names.h"
+
 namespace wrench::app {
 
 enum class NumberFormat : std::uint8_t {
@@ -37,6 +39,49 @@ struct NumberFieldLayout {
     Memory memory;
 };
 
+// Where a kind keeps the fields of its arithmetic: the numbers of its
+// material lines, labour, tax and payment.
+struct AmountFields {
+    int lines;                        // material lines, numbered from 1
+    int quantity1, dollars1, cents1;  // line 1's fields
+    int lineStep;                     // from one line's fields to the next's
+    int hours;                        // times 100
+    int rateDollars;
+    int rateCents;
+    int tax;  // percent times 100
+    int paidDollars;
+    int paidCents;
+};
+constexpr int QuantityField(const AmountFields& fields, int line) {
+    return fields.quantity1 + fields.lineStep * (line - 1);
+}
+constexpr int DollarsField(const AmountFields& fields, int line) {
+    return fields.dollars1 + fields.lineStep * (line - 1);
+}
+constexpr int CentsField(const AmountFields& fields, int line) {
+    return fields.cents1 + fields.lineStep * (line - 1);
+}
+
+// What the text fields of a kind are for, wherever the program needs a
+// field by its meaning rather than by its name: the reports, the aging,
+// the searches, a new invoice's defaults.
+struct TextRoles {
+    int status;
+    int orderDate, completedDate, invoiceDate, paidDate;
+    int billName;
+    int part1, partStep;  // material line k's part number: part1 + partStep * (k - 1)
+    // Besides the part numbers, what a search looks at: names, addresses,
+    // cities, telephone, and the problem, diagnosis and purchase order
+    // lines the kind has.
+    std::span<const int> sought;
+};
+constexpr int PartField(const TextRoles& roles, int line) {
+    return roles.part1 + roles.partStep * (line - 1);
+}
+
+// Which of the two invoice files a layout is, for the caches kept per kind.
+enum class InvoiceKind : std::uint8_t { Standalone, Service };
+
 struct InvoiceLayout {
     const char* fileName;
     const char* kind;  // for messages: "service invoice"
@@ -44,6 +89,10 @@ struct InvoiceLayout {
     int recordLength;
     std::span<const TextFieldLayout> text;
     std::span<const NumberFieldLayout> numbers;  // the record number is the last
+    InvoiceKind which;
+    TextRoles textRoles;
+    AmountFields amounts;
+    int workOrder;  // the number field naming the work order invoiced; -1: none
 };
 
 inline constexpr std::int32_t kLastInvoiceNumber = 99999;
@@ -284,10 +333,80 @@ inline constexpr NumberFieldLayout kStandaloneNumbers[] = {
     {"NUMBER", NumberFormat::Long5, Memory::Bits32},
 };
 
+inline constexpr int kServiceSought[] = {
+    service::BillName, service::ShipName,  service::BillAddr, service::ShipAddr, service::BillCity,
+    service::ShipCity, service::BillPhone, service::Req1,     service::Req2,     service::Req3,
+    service::Req4,     service::InvAct1,   service::InvAct2,  service::InvAct3,
+};
+inline constexpr int kStandaloneSought[] = {
+    standalone::BillName, standalone::ShipName, standalone::BillAddr, standalone::ShipAddr,
+    standalone::BillCity, standalone::ShipCity, standalone::Phone,    standalone::PoNum,
+};
+
 inline constexpr InvoiceLayout kServiceInvoiceLayout = {
-    "inv.dat", "service invoice", 60000, 1353, kServiceText, kServiceNumbers};
+    .fileName = kServiceInvoiceFile,
+    .kind = "service invoice",
+    .base = 60000,
+    .recordLength = 1353,
+    .text = kServiceText,
+    .numbers = kServiceNumbers,
+    .which = InvoiceKind::Service,
+    .textRoles = {.status = service::Status,
+                  .orderDate = service::OrDate,
+                  .completedDate = service::CompDate,
+                  .invoiceDate = service::InvDate,
+                  .paidDate = service::PdDate,
+                  .billName = service::BillName,
+                  .part1 = service::Part(1),
+                  .partStep = service::Part(2) - service::Part(1),
+                  .sought = kServiceSought},
+    .amounts = {.lines = service::kMaterialLines,
+                .quantity1 = service::Qty(1),
+                .dollars1 = service::Dollars(1),
+                .cents1 = service::Cents(1),
+                .lineStep = service::Qty(2) - service::Qty(1),
+                .hours = service::Hours,
+                .rateDollars = service::RateD,
+                .rateCents = service::RateC,
+                .tax = service::Tax,
+                .paidDollars = service::PaidD,
+                .paidCents = service::PaidC},
+    .workOrder = service::WorkOrd,
+};
 inline constexpr InvoiceLayout kStandaloneInvoiceLayout = {
-    "40000.dat", "stand-alone invoice", 40000, 1293, kStandaloneText, kStandaloneNumbers};
+    .fileName = kStandaloneInvoiceFile,
+    .kind = "stand-alone invoice",
+    .base = 40000,
+    .recordLength = 1293,
+    .text = kStandaloneText,
+    .numbers = kStandaloneNumbers,
+    .which = InvoiceKind::Standalone,
+    .textRoles = {.status = standalone::Status,
+                  .orderDate = standalone::OrDate,
+                  .completedDate = standalone::CompDate,
+                  .invoiceDate = standalone::InvDate,
+                  .paidDate = standalone::PdDate,
+                  .billName = standalone::BillName,
+                  .part1 = standalone::Part(1),
+                  .partStep = standalone::Part(2) - standalone::Part(1),
+                  .sought = kStandaloneSought},
+    .amounts = {.lines = standalone::kMaterialLines,
+                .quantity1 = standalone::Qty(1),
+                .dollars1 = standalone::Dollars(1),
+                .cents1 = standalone::Cents(1),
+                .lineStep = standalone::Qty(2) - standalone::Qty(1),
+                .hours = standalone::Hrs,
+                .rateDollars = standalone::LabD,
+                .rateCents = standalone::LabC,
+                .tax = standalone::STax,
+                .paidDollars = standalone::PaidD,
+                .paidCents = standalone::PaidC},
+    .workOrder = -1,
+};
+
+// Both layouts, indexed by InvoiceKind.
+inline constexpr const InvoiceLayout* kInvoiceLayouts[] = {&kStandaloneInvoiceLayout,
+                                                           &kServiceInvoiceLayout};
 
 // Characters a value may take before its line end: the most a read takes.
 constexpr int DigitLimit(NumberFormat format) {

@@ -151,8 +151,11 @@ static_assert(kStandalonePlaces.places[standalone::PaidC].offset + 8 <=
 static_assert(kServicePlaces.places[service::WorkOrd].offset == 1170);
 static_assert(kStandalonePlaces.places[standalone::Cents(1)].offset == 1202);
 
+// In InvoiceKind order.
+constexpr const NumberPlaces* kPlaces[] = {&kStandalonePlaces, &kServicePlaces};
+
 const NumberPlaces& PlacesFor(const InvoiceLayout& layout) {
-    return &layout == &kStandaloneInvoiceLayout ? kStandalonePlaces : kServicePlaces;
+    return *kPlaces[static_cast<int>(layout.which)];
 }
 
 std::uint64_t WordAt(const char* p) {

@@ -115,26 +115,6 @@ void Say(const ReportProblems& problems, const char* format, ...) {
     problems.say(problems.context, text);
 }
 
-// The fields a report line takes, for either kind.
-struct ReportFields {
-    const InvoiceLayout& layout;
-    int status;
-    int completed;
-    int invoiced;
-    int paidOn;
-    int name;
-};
-constexpr ReportFields kReportKinds[] = {
-    {kStandaloneInvoiceLayout, standalone::Status, standalone::CompDate, standalone::InvDate,
-     standalone::PdDate, standalone::BillName},
-    {kServiceInvoiceLayout, service::Status, service::CompDate, service::InvDate, service::PdDate,
-     service::BillName},
-};
-
-const ReportFields& KindOf(const InvoiceLayout& layout) {
-    return &layout == &kServiceInvoiceLayout ? kReportKinds[1] : kReportKinds[0];
-}
-
 // A place of NULs and blanks with every number 0 was never written: a hole,
 // no invoice.
 bool NeverWritten(const InvoiceLayout& layout, const InvoiceFields& fields) {
@@ -150,9 +130,10 @@ bool NeverWritten(const InvoiceLayout& layout, const InvoiceFields& fields) {
 
 // Lists one kind; its open balances add up in total. False when the scan
 // could not go on (said already).
-bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, ReceivableTotal& total,
-              const ReportProblems& problems) {
-    InvoiceScan scan(kind.layout);
+bool ListKind(const InvoiceLayout& layout, ReportFile& open, ReportFile& paid,
+              ReceivableTotal& total, const ReportProblems& problems) {
+    const TextRoles& kind = layout.textRoles;
+    InvoiceScan scan(layout);
     FileProblem problem;
     if (!scan.open(problem)) {
         Say(problems, "%s", problem.text);
@@ -161,20 +142,20 @@ bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, Rece
     InvoiceFields fields;
     std::int32_t number = 0;
     while (scan.next(fields, number, problem)) {
-        if (NeverWritten(kind.layout, fields)) continue;
-        if (IsOpenInvoice(kind.layout, fields)) {
-            const std::int64_t balance = ComputeAmounts(kind.layout, fields.values).balance;
+        if (NeverWritten(layout, fields)) continue;
+        if (IsOpenInvoice(layout, fields)) {
+            const std::int64_t balance = ComputeAmounts(layout, fields.values).balance;
             // "%ld   %s  %s      %8.2f   %s\n"
             open.room();
             open.number(number);
             open.literal("   ");
-            open.field(fields.text(kind.completed));
+            open.field(fields.text(kind.completedDate));
             open.literal("  ");
-            open.field(fields.text(kind.invoiced));
+            open.field(fields.text(kind.invoiceDate));
             open.literal("      ");
             open.amount(balance, 8);
             open.literal("   ");
-            open.field(fields.text(kind.name));
+            open.field(fields.text(kind.billName));
             open.literal("\n");
             total.add(balance);
         } else {
@@ -182,13 +163,13 @@ bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, Rece
             paid.room();
             paid.number(number);
             paid.literal("   ");
-            paid.field(fields.text(kind.completed));
+            paid.field(fields.text(kind.completedDate));
             paid.literal("  ");
-            paid.field(fields.text(kind.invoiced));
+            paid.field(fields.text(kind.invoiceDate));
             paid.literal("  ");
-            paid.field(fields.text(kind.paidOn));
+            paid.field(fields.text(kind.paidDate));
             paid.literal("   ");
-            paid.field(fields.text(kind.name));
+            paid.field(fields.text(kind.billName));
             paid.literal("\n");
         }
     }
@@ -203,7 +184,7 @@ bool ListKind(const ReportFields& kind, ReportFile& open, ReportFile& paid, Rece
 
 bool IsOpenInvoice(const InvoiceLayout& layout, const InvoiceFields& fields) {
     // Only a capital O is open; a blank, a new invoice's, counts as paid.
-    const InvoiceFields::Text status = fields.text(KindOf(layout).status);
+    const InvoiceFields::Text status = fields.text(layout.textRoles.status);
     return status.length > 0 && status.at[0] == 'O';
 }
 
@@ -218,7 +199,9 @@ void WriteInvoiceReports(const ReportProblems& problems) {
     paid.put("\n\t\t\tReport of Paid Invoices\n\n");
     paid.put("Inv No  Compl Dt  Invce Dt  Date Pd   Customer Name\n");
     paid.put("------  --------  --------  --------  -------------\n");
-    for (const ReportFields& kind : kReportKinds) ListKind(kind, open, paid, total, problems);
+    // Stand-alone invoices first, as the report has always listed them.
+    for (const InvoiceLayout* layout : kInvoiceLayouts)
+        ListKind(*layout, open, paid, total, problems);
     char amount[48];
     amount[FormatCents(total.cents, 11, amount)] = 0;
     open.put("\n\tTotal Accounts Receivable =  $%s\n\n\n", amount);

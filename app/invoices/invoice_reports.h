@@ -6,14 +6,12 @@
 
 #include <cstdint>
 
+#include "app/common/file_names.h"
 #include "app/invoices/invoice_file.h"
 
 namespace wrench::app {
 
 class Session;
-
-inline constexpr const char* kOpenInvoicesReport = "open.inv";
-inline constexpr const char* kPaidInvoicesReport = "paid.inv";
 
 // Appends the two reports to open.inv and paid.inv (the caller has removed
 // the old ones), stopping at the first file that cannot be written. Each

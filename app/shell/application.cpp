@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/common/company.h"
+#include "app/common/file_names.h"
 #include "app/common/session.h"
 #include "app/workorders/work_order_flows.h"
 #include "platform/ascii_case.h"
@@ -93,11 +94,12 @@ constexpr MenuRow kMenus[] = {
     {Menu::CallReports,
      "VELRPWO.AID",
      4,
-     {Report("open.rep"), Report("assigned.rep"), Report("complete.rep"), GoTo(Menu::Main)}},
+     {Report(kOpenCallsReport), Report(kAssignedCallsReport), Report(kCompletedCallsReport),
+      GoTo(Menu::Main)}},
     {Menu::InvoiceReports,
      "VELRPIN.AID",
      3,
-     {Report("open.inv"), Report("paid.inv"), GoTo(Menu::Main)}},
+     {Report(kOpenInvoicesReport), Report(kPaidInvoicesReport), GoTo(Menu::Main)}},
 };
 
 const MenuRow& RowOf(Menu menu) {
@@ -163,7 +165,7 @@ void Application::startUp() {
     session_.runCommandLine("type readme.txt|more");
     session_.runCommandLine("pause");
     session_.writeNewLines(23);
-    session_.send("LIBRARY,GRAPHICS.LBR");
+    session_.sendFormatted("LIBRARY,%s", kFormLibrary);
     session_.send("KEYB,REPLACE");  // the first key typed in a field replaces its value
     session_.send("USE,VELMOBAN.AID");
     session_.waitForKey();  // the banner asks for the key itself

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/common/company.h"
+#include "app/common/file_names.h"
 #include "app/invoices/invoice_layout.h"
 #include "app/workorders/work_order.h"
 #include "platform/folder_sync.h"
@@ -131,8 +132,8 @@ Bytes WorkOrderFile(bool demo) {
         order.set(kWoAct1, demoOrder.diagnosis);
         order.set(kWoSol1, demoOrder.solution);
         FormatWorkOrderRecord(order, record);
-        PlaceRecord(file, static_cast<long>(order.number - kFirstWorkOrder) * kWorkOrderStride,
-                    record, kWorkOrderContent);
+        PlaceRecord(file, static_cast<long>(WorkOrderOffset(order.number)), record,
+                    kWorkOrderContent);
     }
     return file;
 }
@@ -269,7 +270,7 @@ Bytes InvoiceFile(const InvoiceLayout& layout, std::span<const DemoInvoice> demo
     for (const DemoInvoice& invoice : demos) {
         ++number;
         InvoiceRecord(layout, &invoice, number, record);
-        PlaceRecord(file, static_cast<long>(number - layout.base) * layout.recordLength, record,
+        PlaceRecord(file, static_cast<long>(RecordOffset(layout, number)), record,
                     layout.recordLength);
     }
     return file;
@@ -341,12 +342,13 @@ bool MakeInstallation(const std::string& directory, bool demo, std::string& erro
     bool madeFolder = false;
     if (!MakeFolders(root, madeFolder, error)) return false;
     const InstallFile files[] = {
-        {"GRAPHICS.LBR", Bytes(kGraphicsLibrary, kGraphicsLibrary + kGraphicsLibrarySize)},
-        {"readme.txt", Bytes(kReadme.begin(), kReadme.end())},
+        {kFormLibrary, Bytes(kGraphicsLibrary, kGraphicsLibrary + kGraphicsLibrarySize)},
+        {kReadmeFile, Bytes(kReadme.begin(), kReadme.end())},
         {kCompanyFile, CompanyFile(demo ? kDemoCompany : kPlaceholderCompany)},
         {kWorkOrderFile, WorkOrderFile(demo)},
-        {"inv.dat", InvoiceFile(kServiceInvoiceLayout, kDemoServiceInvoices, demo)},
-        {"40000.dat", InvoiceFile(kStandaloneInvoiceLayout, kDemoStandaloneInvoices, demo)},
+        {kServiceInvoiceFile, InvoiceFile(kServiceInvoiceLayout, kDemoServiceInvoices, demo)},
+        {kStandaloneInvoiceFile,
+         InvoiceFile(kStandaloneInvoiceLayout, kDemoStandaloneInvoices, demo)},
     };
     // Nothing half-made stays behind: take back what this run created, the
     // folder too when this run made it.

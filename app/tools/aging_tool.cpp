@@ -108,31 +108,20 @@ struct Aging {
     ReceivableTotal receivable;
 };
 
-struct KindFields {
-    const InvoiceLayout& layout;
-    int invoiced;
-    int name;
-};
-// In the order of the open-invoices report.
-constexpr KindFields kKinds[] = {
-    {kStandaloneInvoiceLayout, standalone::InvDate, standalone::BillName},
-    {kServiceInvoiceLayout, service::InvDate, service::BillName},
-};
-
-bool ScanKind(const KindFields& kind, chr::sys_days asOf, Aging& aging, FileProblem& problem) {
-    InvoiceScan scan(kind.layout);
+bool ScanKind(const InvoiceLayout& layout, chr::sys_days asOf, Aging& aging, FileProblem& problem) {
+    InvoiceScan scan(layout);
     if (!scan.open(problem)) return false;
     InvoiceFields fields;
     std::int32_t number = 0;
     while (scan.next(fields, number, problem)) {
-        if (!IsOpenInvoice(kind.layout, fields)) continue;
+        if (!IsOpenInvoice(layout, fields)) continue;
         OpenInvoice invoice{};
         invoice.number = number;
-        invoice.service = &kind.layout == &kServiceInvoiceLayout;
-        invoice.balance = ComputeAmounts(kind.layout, fields.values).balance;
-        const InvoiceFields::Text date = fields.text(kind.invoiced);
+        invoice.service = layout.which == InvoiceKind::Service;
+        invoice.balance = ComputeAmounts(layout, fields.values).balance;
+        const InvoiceFields::Text date = fields.text(layout.textRoles.invoiceDate);
         CopyText(date, invoice.date, sizeof invoice.date);
-        CopyText(fields.text(kind.name), invoice.name, sizeof invoice.name);
+        CopyText(fields.text(layout.textRoles.billName), invoice.name, sizeof invoice.name);
         TrimBlanks(invoice.name);
         const std::optional<chr::sys_days> day =
             ParseDate(std::string_view(date.at, static_cast<std::size_t>(date.length)), 2);
@@ -310,8 +299,9 @@ int RunAgingTool(int argc, char** argv) {
 
     Aging aging;
     FileProblem problem;
-    for (const KindFields& kind : kKinds)
-        if (!ScanKind(kind, *asOf, aging, problem)) return ToolFailure(kTool, problem.text);
+    // In the order of the open-invoices report.
+    for (const InvoiceLayout* layout : kInvoiceLayouts)
+        if (!ScanKind(*layout, *asOf, aging, problem)) return ToolFailure(kTool, problem.text);
 
     Out out;
     if (options.csv)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/common/company.h"
+#include "app/common/file_names.h"
 #include "app/common/installation_lock.h"
 #include "app/common/session.h"
 #include "app/tools/shop_tool.h"
@@ -139,7 +140,7 @@ struct FormOutcome {
 };
 
 FormOutcome ShowForm(Session& session, CompanyInfo& company) {
-    if (session.send("LIBRARY,GRAPHICS.LBR,RC").FileStatus != 0) return {};
+    if (session.sendFormatted("LIBRARY,%s,RC", kFormLibrary).FileStatus != 0) return {};
     session.send("KEYB,REPLACE");  // as at start-up: the first key replaces a value
     return {true, RunCompanyForm(session, company, nullptr)};
 }

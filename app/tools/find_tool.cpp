@@ -62,13 +62,6 @@ void KeepInvoice(void* context, const RecordMatch& match, const InvoiceFields& f
         {search.kind, match, ComputeAmounts(*search.layout, fields.values).balance});
 }
 
-struct InvoiceKind {
-    const InvoiceLayout& layout;
-    Kind kind;
-};
-constexpr InvoiceKind kInvoiceKinds[] = {{kServiceInvoiceLayout, Kind::Service},
-                                         {kStandaloneInvoiceLayout, Kind::Standalone}};
-
 // A plain line, built in place with the widths of
 // "%-19s  %5ld  %-8s  %-1s  %-30s  %10s": a field is never cut, a control
 // character of a damaged field shows as a blank, and the trailing blanks go.
@@ -147,11 +140,11 @@ bool FindRecords(std::string_view text, bool csv, std::string& out, std::string&
         error = message;
         return false;
     }
-    for (const InvoiceKind& kind : kInvoiceKinds) {
-        search.kind = kind.kind;
-        search.layout = &kind.layout;
+    for (const InvoiceLayout* layout : kInvoiceLayouts) {
+        search.kind = layout->which == InvoiceKind::Service ? Kind::Service : Kind::Standalone;
+        search.layout = layout;
         FileProblem failed;
-        if (!SearchInvoices(kind.layout, needle, KeepInvoice, &search, failed)) {
+        if (!SearchInvoices(*layout, needle, KeepInvoice, &search, failed)) {
             error = failed.text;
             return false;
         }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/common/file_names.h"
 #include "app/common/installation_files.h"
 #include "app/common/session.h"
 #include "app/workorders/text_format.h"
@@ -38,21 +39,21 @@ enum ReportIndex { kAssigned, kCompleted, kOpen, kReportCount };
 
 // In the order their headings are written.
 constexpr CallReport kCallReports[kReportCount] = {
-    {"assigned.rep",
+    {kAssignedCallsReport,
      {InTextFile("\n\t\t\tReport of Assigned Calls\n\n"),
       InTextFile("Order  Status   Date               Tech         Customer Name\n"),
       InTextFile("-----  ------   ----               ----         -------------\n")},
      InTextFile("%ld\t%s\t%s\t%s\t%s\n"),
      4,
      {kWoClass, kWoDate, kWoTech, kWoName}},
-    {"complete.rep",
+    {kCompletedCallsReport,
      {InTextFile("\n\t\t\tReport of Completed Calls\n\n"),
       InTextFile("Order  Status   Date               Tech         Customer Name\n"),
       InTextFile("-----  ------   ----               ----         -------------\n")},
      InTextFile("%ld\t%s\t%s\t%s\t%s\n"),
      4,
      {kWoClass, kWoDate, kWoTech, kWoName}},
-    {"open.rep",
+    {kOpenCallsReport,
      {InTextFile("\n\t\t\tReport of Open Calls\n\n"),
       InTextFile("Order  Status   Date            Customer Name\n"),
       InTextFile("-----  ------   ----            -------------\n")},

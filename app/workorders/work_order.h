@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/common/file_names.h"
 #include "app/common/record_flaw.h"
 #include "app/common/text_field.h"
 
@@ -43,12 +44,28 @@ inline constexpr TextFieldRow kWorkOrderFields[kWorkOrderFieldCount] = {
     {"ACT3", 63},  {"SOL1", 53},  {"SOL2", 63},  {"SOL3", 63}, {"SOL4", 63},
 };
 
-inline constexpr const char* kWorkOrderFile = "wo.dat";
 inline constexpr std::int32_t kFirstWorkOrder = 10000;
 inline constexpr std::int32_t kLastWorkOrder = 99999;
-inline constexpr int kWorkOrderStride = 843;   // from one record to the next
-inline constexpr int kWorkOrderContent = 830;  // what a record writes
 inline constexpr int kWorkOrderNumberWidth = 5;
+
+// The bytes the first count fields of a record take, none cut short.
+constexpr int FieldBytesOf(int count) {
+    int bytes = 0;
+    for (int i = 0; i < count; ++i) bytes += kWorkOrderFields[i].width;
+    return bytes;
+}
+
+// What a record writes: its fields, then its number.
+inline constexpr int kWorkOrderContent = FieldBytesOf(kWorkOrderFieldCount) + kWorkOrderNumberWidth;
+static_assert(kWorkOrderContent == 830);
+// From one record to the next: the files have always left 13 bytes of each
+// place unwritten after the record.
+inline constexpr int kWorkOrderStride = kWorkOrderContent + 13;
+
+// Where record number starts in wo.dat.
+constexpr std::int64_t WorkOrderOffset(std::int32_t number) {
+    return static_cast<std::int64_t>(number - kFirstWorkOrder) * kWorkOrderStride;
+}
 
 struct WorkOrder {
     TextField fields[kWorkOrderFieldCount];
@@ -60,13 +77,6 @@ struct WorkOrder {
         fields[field].assign(value, kWorkOrderFields[field].width);
     }
 };
-
-// The bytes the first count fields of a record take, none cut short.
-constexpr int FieldBytesOf(int count) {
-    int bytes = 0;
-    for (int i = 0; i < count; ++i) bytes += kWorkOrderFields[i].width;
-    return bytes;
-}
 
 // The fields the reports list, NAME to TECH: the first nine of a record.
 inline constexpr int kScannedFieldCount = kWoTech + 1;

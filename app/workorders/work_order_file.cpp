@@ -19,7 +19,7 @@ namespace {
 // The record of work order N starts at (N - 10000) * 843, which 32 bits
 // hold for every number the layout holds.
 off_t PositionOf(std::int32_t number) {
-    return static_cast<off_t>((number - kFirstWorkOrder) * kWorkOrderStride);
+    return static_cast<off_t>(WorkOrderOffset(number));
 }
 
 bool Fail(WorkOrderProblem& problem, WorkOrderFault fault, int error = 0) {

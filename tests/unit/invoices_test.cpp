@@ -569,7 +569,7 @@ TEST(InvoiceAmounts, AreWorkedInWholeCentsLabourAndTaxRoundedHalfAwayFromZero) {
     };
     for (const AmountCase& c : cases) {
         InvoiceRecord invoice(*c.layout);
-        const app::AmountFields& f = app::AmountFieldsOf(*c.layout);
+        const app::AmountFields& f = c.layout->amounts;
         for (const AmountLine& line : c.lines) {
             invoice.setValue(app::QuantityField(f, line.line), line.quantity);
             invoice.setValue(app::DollarsField(f, line.line), line.dollars);
