@@ -40,6 +40,8 @@ bool Teletype::put(std::uint8_t character) {
             return false;
         case '\a':
             return false;
+        case '\t':
+            return tab();
         default:
             break;
     }
@@ -50,6 +52,16 @@ bool Teletype::put(std::uint8_t character) {
         return true;
     }
     console_.setCursorPosition(at);
+    return false;
+}
+
+// Blanks up to the next tab stop, every eight columns, as a console shows a
+// tab; true when that ended the row.
+bool Teletype::tab() {
+    constexpr int kTabStop = 8;
+    do {
+        if (put(' ')) return true;
+    } while (console_.cursorPosition().column % kTabStop != 0);
     return false;
 }
 

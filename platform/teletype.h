@@ -18,7 +18,8 @@ class Teletype {
         : console_(console), keyboard_(keyboard), interrupts_(interrupts) {}
 
     // CR returns, LF moves down (and returns, as a text-mode stream does),
-    // BS moves back, BEL is ignored, everything else is drawn.
+    // BS moves back, TAB moves to the next of every eighth column, BEL is
+    // ignored, everything else is drawn.
     void write(const char* text, std::size_t length);
     void write(const char* text);
     // Writes text until it has made `rows` new lines (a line feed, or a wrap
@@ -42,6 +43,7 @@ class Teletype {
   private:
     // True when the character moved the cursor to a new line.
     bool put(std::uint8_t character);
+    bool tab();
     void newLine();
     void scrollUp();
 

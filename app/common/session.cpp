@@ -67,13 +67,16 @@ void NoteSpoolJob(Session& session, unsigned job) {
 }
 
 // Where a job went that the printer file or command took, its start given
-// way to its end when it is too long for row 25.
+// way to its end when it is too long for what row 25 has left after the
+// flow's other notes: the end names the file.
 void NoteDestination(Session& session, const std::string& destination) {
-    constexpr std::size_t kRoom = kMessageWidth - sizeof "Printed: " + 1;
-    const bool cut = destination.size() > kRoom;
+    constexpr std::size_t kLabel = sizeof "Printed: " - 1;
+    constexpr std::size_t kEllipsis = sizeof "..." - 1;
+    const std::size_t room = std::max(session.noteRoom(), kLabel + kEllipsis + 1) - kLabel;
+    const bool cut = destination.size() > room;
     char text[kMessageWidth + 1];
     std::snprintf(text, sizeof text, "Printed: %s%s", cut ? "..." : "",
-                  destination.c_str() + (cut ? destination.size() - kRoom + 3 : 0));
+                  destination.c_str() + (cut ? destination.size() - room + kEllipsis : 0));
     session.note(text);
 }
 
@@ -167,6 +170,12 @@ void Session::note(const char* text) {
     std::snprintf(notes_ + used, sizeof notes_ - used, "%s%s", used > 0 ? "; " : "", text);
 }
 
+std::size_t Session::noteRoom() const {
+    const std::size_t used = std::strlen(notes_);
+    const std::size_t taken = used > 0 ? used + 2 : 0;  // and the "; " before the next
+    return taken < kMessageWidth ? kMessageWidth - taken : 0;
+}
+
 void Session::showNotes() {
     if (notes_[0] == '\0') return;
     sendFormatted("MESS,%.*s", kMessageWidth, notes_);
@@ -178,10 +187,15 @@ void Session::waitForKey() {
 }
 
 void Session::showProblem(const char* text) {
+    // Row 25 is blank under the message, so that once the message is seen
+    // and a key pressed nothing stale comes back there: the runtime puts
+    // back what the message covered at its next key read.
+    send("MESS,");
     sendFormatted("ERRO,%.*s", kMessageWidth, text);
     // Keys typed ahead must not answer a message nobody has seen yet.
     while (keyboard_.keyAvailable()) keyboard_.readKey();
     keyboard_.readKey();
+    send("MESS,");
 }
 
 void Session::setToday(const char (&day)[9]) {

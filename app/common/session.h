@@ -65,6 +65,8 @@ class Session {
     // them on row 25 without waiting for a key and forgets them.
     void note(const char* text);
     void showNotes();
+    // How many characters a further note still has on row 25.
+    std::size_t noteRoom() const;
 
     CompanyInfo& company() { return company_; }
     // What the search window found last.

@@ -142,6 +142,15 @@ tabs31=$(printf 'Tab %.0s' $(seq 31))
 labour_and_tax="125 Enter 72 Down 50 Tab 700"
 # Row 25 names the printer file whole when it has the room (79 columns).
 saved_printed="Work order 10005 saved; Printed: $printer"
+# After an invoice from the work order, the three notes share the row, and
+# the printer file gives way at its start.
+both_saved="Work order 10005 saved; Invoice 60003 saved; Printed: "
+room=$((79 - ${#both_saved}))
+if [ ${#printer} -gt $room ]; then
+  both_saved_printed="$both_saved...${printer: -$((room - 3))}"
+else
+  both_saved_printed="$both_saved$printer"
+fi
 if [ ${#saved_printed} -gt 79 ]; then
   fail "$work is too long a path for row 25 to name the printer file in it (set TMPDIR shorter)"
   exit 1
@@ -199,7 +208,7 @@ steps=(
   "page 2 of 2"                "$part_line $tabs31 $labour_and_tax F10"  'bar "Esc done"'
   "Save this record?"          "y Enter"       'unchanged inv.dat'
   "Print this record?"         "y Enter"       mark
-  "25^Work order 10005 saved; Invoice 60003 saved; Printed: "  3               'invoice_adds_up; keep wo.dat inv.dat'
+  "25=$both_saved_printed"     3               'invoice_adds_up; keep wo.dat inv.dat'
 
   # Saved again (Esc: done with the form, the save asked): the invoice it
   # has is named, and N makes no other.
@@ -220,7 +229,9 @@ steps=(
   # Paid: the amount of the total printed, status P and the day paid.
   "·  Main menu"               3               -
   "·  Edit a record"           3               -
-  "·  Find a service invoice"  "60003 F10"     'bar "Esc cancel"'
+  "·  Find a service invoice"  F2              'bar "F2 search"; bar "Esc cancel"'
+  "Search the service invoices"  "mars Enter"  -
+  "1 found, newest first"      Enter           -
   "page 1 of 2"                "BTab 1/7/27 BTab BTab BTab BTab p"  -
   "Status P"                   NPage           'on_row 4 "Paid 01/07/27"'
   "page 2 of 2"                'BTab BTab "$total_dollars" Tab "$total_cents" F10'  -

@@ -34,10 +34,24 @@ class KeptPrinter final : public platform::Printer {
 };
 
 struct AppHarness : RuntimeHarness {
+    AppHarness() { keyboard.onRead(KeepRow25, this); }
+
     platform::Teletype teletype{console, keyboard, interrupts};
     KeptPrinter printer;
     platform::CommandShell shell{console, keyboard, teletype, printer};
     app::Session session{keyboard, teletype, shell, printer};
+    // The last message row 25 showed while a key was awaited, without the
+    // blanks around it: what the user saw, even after a key took it away.
+    std::string seenOnRow25;
+
+  private:
+    static void KeepRow25(void* context) {
+        AppHarness& h = *static_cast<AppHarness*>(context);
+        const std::string row = h.rowText(24);
+        const std::size_t first = row.find_first_not_of(' ');
+        if (first != std::string::npos)
+            h.seenOnRow25 = row.substr(first, row.find_last_not_of(' ') - first + 1);
+    }
 };
 
 }  // namespace wrench::testing

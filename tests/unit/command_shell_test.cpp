@@ -166,6 +166,17 @@ TEST(CommandShell, ThePagerShowsAWholePageBeforeItsPromptAndNamesAMissingFile) {
     EXPECT_TRUE(missing.keys.waits.empty());
 }
 
+// A report's tabs line its columns up at every eighth column, as a console
+// shows them, and a tab near the end of a row goes on to the next row.
+TEST(CommandShell, ThePagerShowsTabsAsBlanksToTheNextEighthColumn) {
+    ShellBench bench;
+    WriteFile("open.rep", "10001\tO\t01/05/27\tAnn\r\n" + std::string(78, 'x') + "\tZ\r\n");
+    bench.shell.page("open.rep");
+    EXPECT_EQ(bench.row(0), "10001   O       01/05/27        Ann");
+    EXPECT_EQ(bench.row(1), std::string(78, 'x'));
+    EXPECT_EQ(bench.row(2), "Z");
+}
+
 // "-- More --" only goes on: PgUp, the key that could suggest going back,
 // shows the next page as any other key does.
 TEST(CommandShell, ThePagerGoesOnAPageWhateverKeyAnswersItsPrompt) {

@@ -724,7 +724,8 @@ struct InvoiceFlows : ::testing::Test {
     std::string serviceRecord(std::int32_t number) {
         return FileText("inv.dat").substr(static_cast<std::size_t>(number - 60000) * 1353, 1353);
     }
-    std::string message() { return h.rowText(24); }
+    // What row 25 said last while a key was awaited.
+    std::string message() { return h.seenOnRow25; }
 };
 
 app::WorkOrder Order(std::int32_t number, const char* status) {

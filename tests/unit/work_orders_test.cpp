@@ -368,13 +368,8 @@ struct WorkOrderSteps : ::testing::Test {
                                    "GRAPHICS.LBR");
         h.send("LIBRARY,GRAPHICS.LBR");
     }
-    std::string messageRow() const {
-        const std::string row = h.rowText(24);
-        const std::size_t first = row.find_first_not_of(' ');
-        return first == std::string::npos
-                   ? ""
-                   : row.substr(first, row.find_last_not_of(' ') - first + 1);
-    }
+    // What row 25 said last while a key was awaited.
+    std::string messageRow() const { return h.seenOnRow25; }
 };
 
 // Stands in for the invoice flows: counts its calls and answers as told.
