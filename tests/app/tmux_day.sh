@@ -7,7 +7,8 @@
 # and invoiced; the order saved again, declining a second invoice; the
 # invoice paid; the open-invoices report before and after the payment. On
 # the way: row 25, the key bars, the record files and the printed amounts.
-# After the end, "wrench find" must find the new order by its name.
+# Before it, "wrench company" sets the company's name for good; after the
+# end, "wrench find" must find the new order by its name.
 # usage: tmux_day.sh TERMINAL-TYPE WRENCH
 set -euo pipefail
 
@@ -163,7 +164,7 @@ fi
 steps=(
   "Press any key to continue"  x    -
   "Press any key to begin"     x    -
-  "·  Company information"     F10  'keep wo.dat inv.dat 40000.dat'
+  "·  Company information"     F10  'on_screen_line "Marsh Street Repair"; keep wo.dat inv.dat 40000.dat'
 
   # Esc on a look-up goes back to the menu, writing nothing.
   "·  Main menu"               3       -
@@ -254,8 +255,23 @@ run="echo \$\$ >$(q "$pid") && exec env -u LINES -u COLUMNS LC_ALL=C"
 run+=" $(q "$wrench") $(q "$shop") --today 01/05/2027 --printer $(q "$printer")"
 command="sh -c $(q "$run"); echo \$? >$(q "$status")"
 tm start-server \; set -g default-terminal "$terminal_type" \; set -g escape-time 10 \
-  \; set -g status off \; set -g remain-on-exit on \; set -g default-shell /bin/sh \
-  \; new-session -d -x 80 -y 25 -s test "$command"
+  \; set -g status off \; set -g remain-on-exit on \; set -g default-shell /bin/sh
+
+# First the company details set for good with "wrench company": the name
+# typed over (typing replaces) and F10; the day's start-up form shows it.
+company_status=$work/company-status
+company_run="exec env -u LINES -u COLUMNS LC_ALL=C $(q "$wrench") company $(q "$shop")"
+tm new-session -d -x 80 -y 25 -s company "sh -c $(q "$company_run"); echo \$? >$(q "$company_status")"
+company_shown() { tm capture-pane -p -t company | grep -qF "Riverside Appliance"; }
+wait_for company_shown || { fail "wrench company never showed the company on file"; exit 1; }
+tm send-keys -t company "Marsh Street Repair" F10
+wait_for file_exists "$company_status" || { fail "wrench company did not end"; exit 1; }
+[ "$(cat "$company_status")" = 0 ] || fail "wrench company ended with $(cat "$company_status")"
+[ "$(head -c 40 "$shop/co_info.dat")" = "$(printf '%-40s' 'Marsh Street Repair')" ] ||
+  fail "co_info.dat does not start with the name typed: $(head -c 40 "$shop/co_info.dat")"
+[ "$(stat -c %s "$shop/co_info.dat")" = 132 ] || fail "co_info.dat is not 132 bytes"
+
+tm new-session -d -x 80 -y 25 -s test "$command"
 wait_for file_exists "$pid" || { fail "wrench did not start"; exit 1; }
 
 for ((i = 0; i < ${#steps[@]}; i += 3)); do
