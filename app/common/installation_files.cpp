@@ -174,18 +174,4 @@ std::unique_ptr<platform::Printer> OpenShopPrinter(std::string_view destination,
     return platform::OpenPrinter(destination, error);
 }
 
-int AppendToReportFile(const char* name, const char* bytes, std::size_t size) {
-    constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND;
-    platform::HostFile file = platform::OpenHostFile(name, kAppend, platform::HostLinks::Refuse);
-    if (file.fd < 0 && file.error == platform::kASymbolicLink) {
-        if (::unlink(name) != 0) return errno;
-        file = platform::OpenHostFile(name, kAppend | O_EXCL, platform::HostLinks::Refuse);
-    }
-    if (file.fd < 0) return file.error;
-    platform::Descriptor report(file.fd);
-    const int error = platform::WriteAll(report.get(), bytes, size);
-    if (!report.close() && error == 0) return errno;
-    return error;
-}
-
 }  // namespace wrench::app

@@ -1,8 +1,7 @@
 // The installation's own files: what the program and its tools keep in the
 // installation directory (the records, the company details, the forms and
 // form libraries, the window save files, the lock, the journals, the
-// reports), told apart from any other file, however it is named; and how the
-// program writes the files whose names are its own (the reports).
+// reports), told apart from any other file, however it is named.
 #pragma once
 
 #include <cstddef>
@@ -35,12 +34,5 @@ FileOwner OwnerOf(const std::string& path, const char* directory = ".");
 // REASON"), as it refuses any other unusable one.
 std::unique_ptr<platform::Printer> OpenShopPrinter(std::string_view destination,
                                                    std::string& error);
-
-// Appends bytes to the report file name in the current directory, made when
-// missing. The name is the program's own: a symbolic link there is taken
-// away and a new file made in its place, so that a report never lands in a
-// file elsewhere; anything else that is no regular file (a FIFO, a device, a
-// folder) is refused at once. 0, or the reason for platform::HostFileReason.
-int AppendToReportFile(const char* name, const char* bytes, std::size_t size);
 
 }  // namespace wrench::app

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/common/installation_files.h"
+#include "app/common/report_file.h"
 #include "app/common/session.h"
 #include "app/invoices/invoice_amounts.h"
 #include "app/invoices/invoices.h"
@@ -17,13 +17,13 @@ namespace wrench::app {
 
 namespace {
 
-// A report file opened for appending as a text stream: each "\n" goes out
-// as CR LF. Lines gather in a buffer and are appended a buffer at a time,
-// so the file ends the same as appending every line by itself. The lines
-// of invoices are put together here, as their formats would print them.
+// A report file written as a text stream writes it: each "\n" goes out as
+// CR LF. The lines of invoices are put together here, as their formats
+// would print them, straight into the report's buffer (report_file.h),
+// which builds the file whole.
 class ReportFile {
   public:
-    explicit ReportFile(const char* name) : name_(name) {}
+    explicit ReportFile(const char* name) : writer_(name, kBufferSize) { room(); }
     ReportFile(const ReportFile&) = delete;
     ReportFile& operator=(const ReportFile&) = delete;
 
@@ -40,7 +40,9 @@ class ReportFile {
 
     // Makes room for the longest line.
     void room() {
-        if (used_ + 2 * kLongestLine > sizeof buffer_) flush();
+        writer_.used(used_);
+        buffer_ = writer_.room(2 * kLongestLine);
+        used_ = 0;
     }
     void bytes(const char* text, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
@@ -75,32 +77,24 @@ class ReportFile {
         used_ += static_cast<std::size_t>(FormatCents(cents, width, buffer_ + used_));
     }
 
-    // Appends what has gathered; false once any append failed (and nothing
-    // more is appended then).
-    bool flush() {
-        if (!failed_ && used_ > 0) failed_ = !append();
+    // Puts the whole report at its place; false when any write failed.
+    bool finish() {
+        writer_.used(used_);
         used_ = 0;
-        return !failed_;
+        return writer_.finish();
     }
 
-    const char* name() const { return name_; }
-    int error() const { return error_; }
+    const char* name() const { return writer_.name(); }
+    int error() const { return writer_.error(); }
 
   private:
     // A number, two dates, an amount and a name, each of which may double.
     static constexpr std::size_t kLongestLine = 256;
+    static constexpr std::size_t kBufferSize = 64 * 1024;
 
-    // One append of the buffer; false with error_ set when it failed.
-    bool append() {
-        error_ = AppendToReportFile(name_, buffer_, used_);
-        return error_ == 0;
-    }
-
-    const char* name_;
-    bool failed_ = false;
-    int error_ = 0;
+    ReportWriter writer_;
+    char* buffer_ = nullptr;  // room for the line being put together
     std::size_t used_ = 0;
-    char buffer_[64 * 1024];
 };
 
 void Say(const ReportProblems& problems, const char* format, ...)
@@ -128,17 +122,13 @@ bool NeverWritten(const InvoiceLayout& layout, const InvoiceFields& fields) {
                        [](std::int32_t v) { return v == 0; });
 }
 
-// Lists one kind; its open balances add up in total. False when the scan
-// could not go on (said already).
+// Lists one kind; its open balances add up in total. False, with why in
+// problem, when the scan could not go on.
 bool ListKind(const InvoiceLayout& layout, ReportFile& open, ReportFile& paid,
-              ReceivableTotal& total, const ReportProblems& problems) {
+              ReceivableTotal& total, FileProblem& problem) {
     const TextRoles& kind = layout.textRoles;
     InvoiceScan scan(layout);
-    FileProblem problem;
-    if (!scan.open(problem)) {
-        Say(problems, "%s", problem.text);
-        return false;
-    }
+    if (!scan.open(problem)) return false;
     InvoiceFields fields;
     std::int32_t number = 0;
     while (scan.next(fields, number, problem)) {
@@ -173,22 +163,13 @@ bool ListKind(const InvoiceLayout& layout, ReportFile& open, ReportFile& paid,
             paid.literal("\n");
         }
     }
-    if (problem.text[0] != 0) {
-        Say(problems, "%s", problem.text);
-        return false;
-    }
-    return true;
+    return problem.text[0] == 0;
 }
 
-}  // namespace
-
-bool IsOpenInvoice(const InvoiceLayout& layout, const InvoiceFields& fields) {
-    // Only a capital O is open; a blank, a new invoice's, counts as paid.
-    const InvoiceFields::Text status = fields.text(layout.textRoles.status);
-    return status.length > 0 && status.at[0] == 'O';
-}
-
-void WriteInvoiceReports(const ReportProblems& problems) {
+// Builds both reports and puts each at its place; a file that cannot be
+// scanned puts neither there (a list without its invoices, and a total
+// without their balances, would look whole). The first problem met, or "".
+void BuildBoth(char (&said)[81]) {
     // Both open totals start at 0 in every build.
     ReceivableTotal total;
     ReportFile open(kOpenInvoicesReport);
@@ -200,16 +181,37 @@ void WriteInvoiceReports(const ReportProblems& problems) {
     paid.put("Inv No  Compl Dt  Invce Dt  Date Pd   Customer Name\n");
     paid.put("------  --------  --------  --------  -------------\n");
     // Stand-alone invoices first, as the report has always listed them.
-    for (const InvoiceLayout* layout : kInvoiceLayouts)
-        ListKind(*layout, open, paid, total, problems);
+    for (const InvoiceLayout* layout : kInvoiceLayouts) {
+        FileProblem problem;
+        if (!ListKind(*layout, open, paid, total, problem)) {
+            std::snprintf(said, sizeof said, "%s", problem.text);
+            return;
+        }
+    }
     char amount[48];
     amount[FormatCents(total.cents, 11, amount)] = 0;
     open.put("\n\tTotal Accounts Receivable =  $%s\n\n\n", amount);
     for (ReportFile* file : {&open, &paid}) {
-        if (!file->flush())
-            Say(problems, "%s cannot be written: %s", file->name(),
-                platform::HostFileReason(file->error()));
+        if (!file->finish() && said[0] == '\0')
+            std::snprintf(said, sizeof said, "%s cannot be written: %s", file->name(),
+                          platform::HostFileReason(file->error()));
     }
+}
+
+}  // namespace
+
+bool IsOpenInvoice(const InvoiceLayout& layout, const InvoiceFields& fields) {
+    // Only a capital O is open; a blank, a new invoice's, counts as paid.
+    const InvoiceFields::Text status = fields.text(layout.textRoles.status);
+    return status.length > 0 && status.at[0] == 'O';
+}
+
+void WriteInvoiceReports(const ReportProblems& problems) {
+    char said[81] = {};
+    BuildBoth(said);
+    // Said once the reports' files are closed or taken back: the message
+    // waits for a key.
+    if (said[0] != '\0') Say(problems, "%s", said);
 }
 
 void BuildInvoiceReports(Session& session) {

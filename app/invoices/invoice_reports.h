@@ -13,10 +13,10 @@ namespace wrench::app {
 
 class Session;
 
-// Appends the two reports to open.inv and paid.inv (the caller has removed
-// the old ones), stopping at the first file that cannot be written. Each
-// problem met is said through problems (a data file that cannot be scanned
-// leaves its kind out; the rest is built).
+// Builds the two reports and puts each whole at open.inv and paid.inv (the
+// caller has removed the old ones): one that cannot be written is left out,
+// and a data file that cannot be scanned leaves both out. The first problem
+// met is said through problems, once the files are closed.
 struct ReportProblems {
     void (*say)(void* context, const char* text) = nullptr;
     void* context = nullptr;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/common/file_names.h"
-#include "app/common/installation_files.h"
+#include "app/common/report_file.h"
 #include "app/common/session.h"
 #include "app/workorders/text_format.h"
 #include "app/workorders/work_order_file.h"
@@ -71,17 +71,19 @@ ReportIndex ReportFor(std::string_view status) {
 
 // A report file as a text stream writes it, as the sink of its plans: the
 // plans' literals come with their line ends as CR LF already, a "%s" value
-// is cut at its NUL and its line ends stored as CR LF. Gathered in memory
-// and appended to the file a large piece at a time: the same bytes as
-// appending each line by itself, and only one report open at a time.
+// is cut at its NUL and its line ends stored as CR LF. The lines go
+// straight into the report's buffer (report_file.h), which builds the file
+// whole.
 class ReportAppender {
   public:
-    void start(const char* file) { file_ = file; }
+    void start(const char* file) { writer_ = std::make_unique<ReportWriter>(file, kSize); }
 
     // Makes room for one line or heading; plain says that the values to
     // come need no cutting and hold no line end.
     void startLine(bool plain) {
-        if (kSize - used_ < kLineRoom) flush();
+        writer_->used(used_);
+        buffer_ = writer_->room(kLineRoom);
+        used_ = 0;
         plain_ = plain;
     }
 
@@ -109,15 +111,15 @@ class ReportAppender {
         }
     }
 
-    // Appends what is gathered; false (the reason in error()) once a write
-    // has failed, after which nothing more is written.
-    bool flush() {
-        if (error_ == 0 && used_ > 0) append();
+    // Puts the whole report at its place; false (the reason in error())
+    // when any write failed.
+    bool finish() {
+        writer_->used(used_);
         used_ = 0;
-        return error_ == 0;
+        return writer_->finish();
     }
-    int error() const { return error_; }
-    const char* file() const { return file_; }
+    int error() const { return writer_->error(); }
+    const char* file() const { return writer_->name(); }
 
   private:
     // A line takes at most a plan's literals, a number's 20 digits and each
@@ -126,12 +128,9 @@ class ReportAppender {
         FormatPlan::kMostLiteralBytes + 20 + 2 * kMostColumns * kLongestTextField;
     static constexpr std::size_t kSize = 256 * 1024;
 
-    void append() { error_ = AppendToReportFile(file_, buffer_, used_); }
-
-    const char* file_ = "";
-    char buffer_[kSize];
+    std::unique_ptr<ReportWriter> writer_;
+    char* buffer_ = nullptr;  // room for the line being put together
     std::size_t used_ = 0;
-    int error_ = 0;
     bool plain_ = false;
 };
 
@@ -161,7 +160,7 @@ void TakeLine(void* context, const ScannedWorkOrder& record) {
 }  // namespace
 
 bool WriteServiceCallReports(char* problem, std::size_t size) {
-    // About 800 KB, for the length of the build only.
+    // The reports' buffers take about 800 KB, for the length of the build only.
     const std::unique_ptr<ReportSet> set = std::make_unique<ReportSet>();
     for (int i = 0; i < kReportCount; ++i) {
         ReportAppender& report = set->reports[i];
@@ -172,17 +171,21 @@ bool WriteServiceCallReports(char* problem, std::size_t size) {
         }
     }
     WorkOrderProblem scanProblem;
-    const bool scanned = ScanWorkOrders(TakeLine, set.get(), scanProblem);
+    // A scan cut short would make lists that look whole: none is put in
+    // place, and the files they were built in go with the set.
+    if (!ScanWorkOrders(TakeLine, set.get(), scanProblem)) {
+        DescribeWorkOrderProblem(scanProblem, problem, size);
+        return false;
+    }
     bool written = true;
     for (ReportAppender& report : set->reports) {
-        if (report.flush()) continue;
+        if (report.finish()) continue;
         if (written)
             std::snprintf(problem, size, "%s could not be written: %s", report.file(),
                           platform::HostFileReason(report.error()));
         written = false;
     }
-    if (!scanned) DescribeWorkOrderProblem(scanProblem, problem, size);
-    return scanned && written;
+    return written;
 }
 
 void BuildServiceCallReports(Session& session) {

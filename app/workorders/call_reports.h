@@ -7,10 +7,11 @@
 
 namespace wrench::app {
 
-// Writes the three report files from wo.dat, appending to each (the build
-// has removed the old ones first): the headings, then the lines. False with
-// the message for row 25 in problem when wo.dat could not be scanned or a
-// report could not be written; each report then holds what was written.
+// Builds the three report files from wo.dat (the build has removed the old
+// ones first), each put whole at its place: the headings, then the lines.
+// False with the message for row 25 in problem when wo.dat could not be
+// scanned (no report is put in place then) or a report could not be
+// written (that one is left out).
 bool WriteServiceCallReports(char* problem, std::size_t size);
 
 }  // namespace wrench::app

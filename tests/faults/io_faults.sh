@@ -4,7 +4,8 @@
 # and once with EIO for every N. The pieces of work:
 #   run      the program, scripted: a new completed work order, the service
 #            invoice made from it and printed (its PDF too), both report
-#            builds shown
+#            builds shown; each report left must be whole (what a build
+#            without faults makes of the same records), none cut
 #   edits    the program, scripted, on a demo installation: a work order
 #            looked up and its job sheet printed, another edited and saved, a
 #            new stand-alone invoice saved and printed
@@ -27,6 +28,10 @@ keys='xx{FK0}11Bob{BAT}C{FK0}y{RET}y{RET}{PGD}2{TAB}{TAB}{TAB}12{TAB}50{FK0}y{RE
 keys+='413s{RET}x421s{RET}x5'
 edit_keys='xx{FK0}2110001{FK0}{ESC}y{RET}3110002{FK0}Fred{FK0}y{RET}n{RET}'
 edit_keys+='12{PGD}1{TAB}{TAB}{TAB}5{FK0}y{RET}y{RET}5'
+# Both report builds, and nothing else: what the reports of some record
+# files are.
+report_keys='xx{FK0}413s{RET}x421s{RET}x5'
+reports=(open.rep assigned.rep complete.rep open.inv paid.inv)
 all_work=(run edits printer init backup restore export check find aging)
 
 # ---- the pieces of work ------------------------------------------------------
@@ -55,9 +60,27 @@ do_run() {
   faulty "$1/shop" --headless --keys "$work/keys" --screens-out "$2/screens" \
     >"$2/stdout" 2>"$2/stderr" </dev/null
 }
+# Every report there is whole: what a build without faults makes of the
+# same record files. No file a report was built in is left beside it.
+verify_reports() {
+  local shop=$1/shop rebuilt=$2/rebuilt name any=0 stray
+  stray=$(ls -A "$shop" | grep -E '^\..*-[0-9]+-[0-9]+\.(rep|inv)$')
+  [ -z "$stray" ] || echo "left beside the reports: $stray"
+  for name in "${reports[@]}"; do [ -e "$shop/$name" ] && any=1; done
+  [ $any = 1 ] || return 0
+  mkdir -p "$rebuilt"
+  cp "$shop"/{wo.dat,inv.dat,40000.dat,co_info.dat,GRAPHICS.LBR,readme.txt} "$rebuilt"/
+  "$wrench" "$rebuilt" --headless --keys "$work/report_keys" >/dev/null 2>&1 </dev/null
+  for name in "${reports[@]}"; do
+    [ -e "$shop/$name" ] || continue
+    cmp -s "$shop/$name" "$rebuilt/$name" || echo "$name is not the whole report of the records"
+  done
+}
+
 verify_run() {
   case $3 in 0 | 2 | 3) ;; *) echo "exit $3" ;; esac
   check_clean "$1" "$2"
+  verify_reports "$1" "$2"
 }
 
 prepare_edits() { "$wrench" init "$1/shop" --demo >/dev/null; }
@@ -235,6 +258,7 @@ else
 fi
 printf '%s' "$keys" >"$work/keys"
 printf '%s' "$edit_keys" >"$work/edit_keys"
+printf '%s' "$report_keys" >"$work/report_keys"
 
 # Each work once without a fault: how many calls it makes, and that it
 # succeeds then.

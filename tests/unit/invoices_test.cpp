@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -967,7 +968,9 @@ TEST(InvoiceReports, WithOnlyTheBaseRecordsBothHoldTheirHeadingsAndTheTotalIsZer
     EXPECT_EQ(FileText("paid.inv"), kPaidHeading);
 }
 
-TEST(InvoiceReports, AFileThatCannotBeScannedIsSaidAndTheOtherKindIsStillListed) {
+// A list without a file's invoices, and a total without their balances,
+// would look whole: neither report is put in place.
+TEST(InvoiceReports, AFileThatCannotBeScannedIsSaidAndNoReportIsPutInPlace) {
     testing::TemporaryDirectory directory;
     std::string error;
     ASSERT_TRUE(app::MakeInstallation(".", true, error)) << error;
@@ -976,9 +979,14 @@ TEST(InvoiceReports, AFileThatCannotBeScannedIsSaidAndTheOtherKindIsStillListed)
     app::WriteInvoiceReports(said.sink());
     ASSERT_EQ(said.texts.size(), 1U);
     EXPECT_EQ(said.texts[0], "40000.dat cannot be read: No such file or directory");
-    // The demo's service invoices: 60001 paid, 60002 open.
-    EXPECT_EQ(FileText("paid.inv").substr(std::strlen(kPaidHeading), 6), "60001 ");
-    EXPECT_EQ(FileText("open.inv").substr(std::strlen(kOpenHeading), 6), "60002 ");
+    EXPECT_FALSE(std::filesystem::exists("paid.inv"));
+    EXPECT_FALSE(std::filesystem::exists("open.inv"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"GRAPHICS.LBR", "co_info.dat", "inv.dat",
+                                              "readme.txt", "wo.dat"}));
 }
 
 TEST(InvoiceReports, ALineEndOrANulInANameIsWrittenAsTheTextStreamWritesIt) {

@@ -349,12 +349,14 @@ TEST(ServiceCallReports, ALargeFileGivesTheSameBytesAsAppendingEachLineByItself)
     EXPECT_GT(Text("open.rep").size(), 600000U);
 }
 
-TEST(ServiceCallReports, WithoutWoDatTheReportsHoldTheirHeadingsAndTheBuildSaysWhy) {
+// Lists that could not be read whole are not put in place, and nothing is
+// left beside them.
+TEST(ServiceCallReports, WithoutWoDatNoReportIsPutInPlaceAndTheBuildSaysWhy) {
     testing::TemporaryDirectory directory;
     char problem[81] = {};
     EXPECT_FALSE(app::WriteServiceCallReports(problem, sizeof problem));
     EXPECT_STREQ(problem, "wo.dat cannot be opened: No such file or directory");
-    EXPECT_EQ(Text("complete.rep").substr(0, 30), "\r\n\t\t\tReport of Completed Calls");
+    EXPECT_TRUE(std::filesystem::is_empty("."));
 }
 
 // The work-order steps on the program's own forms.
