@@ -1,6 +1,5 @@
 #include "app/common/calendar.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace wrench::app {
@@ -46,8 +45,16 @@ std::optional<Day> Today() {
 
 void FormatShortDate(Day day, char (&out)[9]) {
     const chr::year_month_day date{day};
-    std::snprintf(out, sizeof out, "%02u/%02u/%02d", static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(date.year()) % 100);
+    const auto twoDigits = [](unsigned value, char* at) {
+        at[0] = static_cast<char>('0' + value / 10 % 10);
+        at[1] = static_cast<char>('0' + value % 10);
+    };
+    twoDigits(static_cast<unsigned>(date.month()), out);
+    out[2] = '/';
+    twoDigits(static_cast<unsigned>(date.day()), out + 3);
+    out[5] = '/';
+    twoDigits(static_cast<unsigned>((static_cast<int>(date.year()) % 100 + 100) % 100), out + 6);
+    out[8] = '\0';
 }
 
 }  // namespace wrench::app

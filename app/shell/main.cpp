@@ -29,6 +29,7 @@
 #include "app/tools/export_tool.h"
 #include "app/tools/find_tool.h"
 #include "app/tools/shop_tool.h"
+#include "app/tools/tool_options.h"
 #include "platform/backend.h"
 #include "platform/cell_grid.h"
 #include "platform/pdf/spool_pdf.h"
@@ -47,7 +48,7 @@ constexpr const char* kUsage =
     "usage: wrench [DIR] [--printer DEST] [--today MM/DD/YYYY]\n"
     "              [--headless --keys FILE [--cells-out FILE]\n"
     "              [--screen-out FILE] [--screens-out FILE] [--frames-out FILE]]\n"
-    "       wrench init DIR [--demo]\n"
+    "       wrench init DIR [--demo]      (see wrench init --help)\n"
     "       wrench print FILE.prn [-o FILE.pdf]\n"
     "       wrench check DIR\n"
     "       wrench find DIR TEXT [--csv]\n"
@@ -111,57 +112,95 @@ std::string Absolute(const std::string& path) {
     return path.empty() ? path : std::filesystem::absolute(path).string();
 }
 
-Options ParseOptions(int argc, char** argv) {
+// The options of a run and of "wrench init", in the order of
+// ToolArguments' slots.
+enum RunOption {
+    kPrinter,
+    kToday,
+    kHeadless,
+    kKeys,
+    kCellsOut,
+    kScreenOut,
+    kScreensOut,
+    kFramesOut,
+    kShowVersion,
+};
+constexpr app::OptionRow kRunOptions[] = {
+    {"--printer", nullptr, "a file or |command"},
+    {"--today", nullptr, "a day MM/DD/YYYY"},
+    {"--headless", nullptr, nullptr},
+    {"--keys", nullptr, "a file"},
+    {"--cells-out", nullptr, "a file"},
+    {"--screen-out", nullptr, "a file"},
+    {"--screens-out", nullptr, "a file"},
+    {"--frames-out", nullptr, "a file"},
+    {"--version", nullptr, nullptr},
+};
+enum InitOption { kDemo };
+constexpr app::OptionRow kInitOptions[] = {{"--demo", nullptr, nullptr}};
+
+constexpr const char* kInitUsage =
+    "usage: wrench init DIR [--demo]\n"
+    "\n"
+    "Makes a new installation in DIR (made when it is not there): the record\n"
+    "files wo.dat, inv.dat and 40000.dat with their base records, co_info.dat,\n"
+    "readme.txt and the form library GRAPHICS.LBR. It never overwrites a file:\n"
+    "a file of that name in DIR refuses the whole init, and nothing is left of\n"
+    "an init that failed.\n"
+    "\n"
+    "  --demo   a few sample work orders and invoices, and a sample company.\n"
+    "\n"
+    "Exit status: 0 when the installation was made, 2 for a usage error or a\n"
+    "file that cannot be made.\n";
+
+[[noreturn]] void InitUsageError(const std::string& message) {
+    Fail(message + " (see wrench init --help)");
+}
+
+Options ParseInitOptions(int argc, char** argv) {
+    app::ToolArguments arguments;
+    const std::string wrong = app::ParseToolArguments(kInitOptions, argc, argv, arguments);
+    if (!wrong.empty()) InitUsageError(wrong);
+    if (arguments.help) {
+        std::fputs(kInitUsage, stdout);
+        std::exit(0);
+    }
     Options options;
-    bool directoryGiven = false;
-    int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "init") == 0) {
-        options.init = true;
-        first = 2;
+    options.init = true;
+    options.demo = arguments.given[kDemo];
+    if (arguments.operands.empty()) InitUsageError("init needs a directory");
+    if (arguments.operands.size() > 1) InitUsageError("more than one directory given");
+    options.directory = arguments.operands[0];
+    return options;
+}
+
+Options ParseOptions(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "init") == 0) return ParseInitOptions(argc - 2, argv + 2);
+    app::ToolArguments arguments;
+    const std::string wrong = app::ParseToolArguments(kRunOptions, argc - 1, argv + 1, arguments);
+    if (!wrong.empty()) UsageError(wrong);
+    if (arguments.help) {
+        std::fputs(kUsage, stdout);
+        std::exit(0);
     }
-    for (int i = first; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& target) {
-            if (i + 1 >= argc) UsageError(arg + " needs a value");
-            target = argv[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else if (arg == "--version") {
-            std::printf("wrench %s\n", kVersion);
-            std::exit(0);
-        } else if (arg == "--demo" && options.init) {
-            options.demo = true;
-        } else if (arg == "--printer" && !options.init) {
-            value(options.printer);
-            options.printerGiven = true;
-        } else if (arg == "--today" && !options.init) {
-            value(options.today);
-            if (!app::ParseDate(options.today, 4))
-                UsageError("--today needs a day as MM/DD/YYYY, not '" + options.today + "'");
-        } else if (arg == "--headless" && !options.init) {
-            options.headless = true;
-        } else if (arg == "--keys" && !options.init) {
-            value(options.keys);
-        } else if (arg == "--cells-out" && !options.init) {
-            value(options.cellsOut);
-        } else if (arg == "--screen-out" && !options.init) {
-            value(options.screenOut);
-        } else if (arg == "--screens-out" && !options.init) {
-            value(options.screensOut);
-        } else if (arg == "--frames-out" && !options.init) {
-            value(options.framesOut);
-        } else if (!arg.empty() && arg[0] == '-') {
-            UsageError("unknown option " + arg);
-        } else if (!directoryGiven) {
-            options.directory = arg;
-            directoryGiven = true;
-        } else {
-            UsageError("more than one directory given");
-        }
+    if (arguments.given[kShowVersion]) {
+        std::printf("wrench %s\n", kVersion);
+        std::exit(0);
     }
-    if (options.init && !directoryGiven) UsageError("init needs a directory");
+    Options options;
+    if (arguments.operands.size() > 1) UsageError("more than one directory given");
+    if (!arguments.operands.empty()) options.directory = arguments.operands[0];
+    options.printerGiven = arguments.given[kPrinter];
+    options.printer = arguments.values[kPrinter];
+    options.today = arguments.values[kToday];
+    if (arguments.given[kToday] && !app::ParseDate(options.today, 4))
+        UsageError("--today needs a day as MM/DD/YYYY, not '" + options.today + "'");
+    options.headless = arguments.given[kHeadless];
+    options.keys = arguments.values[kKeys];
+    options.cellsOut = arguments.values[kCellsOut];
+    options.screenOut = arguments.values[kScreenOut];
+    options.screensOut = arguments.values[kScreensOut];
+    options.framesOut = arguments.values[kFramesOut];
     if (options.headless && options.keys.empty()) UsageError("--headless needs --keys FILE");
     if (!options.headless && !options.keys.empty()) UsageError("--keys goes with --headless");
     // Paths are taken from where wrench was started, before it moves to DIR.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/tools/shop_tool.h"
+#include "app/tools/tool_options.h"
 #include "platform/pdf/line_printer_pdf.h"
 
 namespace wrench::app {
@@ -36,6 +37,9 @@ int UsageError(const std::string& reason) {
     return Refuse(reason + " (see wrench print --help)");
 }
 
+enum PrintOption { kOutput };
+constexpr OptionRow kPrintOptions[] = {{"-o", nullptr, "a file"}};
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code failed;
     return std::filesystem::equivalent(a, b, failed);
@@ -44,30 +48,18 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 int RunPrintTool(int argc, char** argv) {
-    std::string stream;
-    std::string pdf;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kPrintUsage, stdout);
-            return 0;
-        }
-        if (arg == "-o") {
-            if (i + 1 >= argc) return UsageError("-o needs a file");
-            if (!pdf.empty()) return UsageError("-o given twice");
-            pdf = argv[++i];
-            if (pdf.empty()) return UsageError("-o needs a file");
-        } else if (!arg.empty() && arg[0] == '-') {
-            return UsageError("unknown option " + arg);
-        } else if (!stream.empty()) {
-            return UsageError("more than one stream file given");
-        } else if (arg.empty()) {
-            return UsageError("an empty file name");
-        } else {
-            stream = arg;
-        }
+    ToolArguments arguments;
+    const std::string wrong = ParseToolArguments(kPrintOptions, argc, argv, arguments);
+    if (!wrong.empty()) return UsageError(wrong);
+    if (arguments.help) {
+        std::fputs(kPrintUsage, stdout);
+        return 0;
     }
-    if (stream.empty()) return UsageError("no stream file given");
+    if (arguments.operands.empty()) return UsageError("no stream file given");
+    if (arguments.operands.size() > 1) return UsageError("more than one stream file given");
+    const std::string& stream = arguments.operands[0];
+    if (stream.empty()) return UsageError("an empty file name");
+    std::string pdf = arguments.values[kOutput];
     if (pdf.empty()) pdf = platform::PdfPathBeside(stream);
     if (SameFile(stream, pdf))
         return UsageError(pdf + " is the stream itself; name another with -o");

@@ -20,6 +20,7 @@
 #include "app/invoices/invoice_file.h"
 #include "app/invoices/invoice_reports.h"
 #include "app/tools/shop_tool.h"
+#include "app/tools/tool_options.h"
 
 namespace wrench::app {
 
@@ -246,35 +247,29 @@ struct Options {
     bool csv = false;
 };
 
+// The options, in the order of ToolArguments' slots.
+enum AgingOption { kAsOf, kCsv };
+constexpr OptionRow kAgingOptions[] = {
+    {"--as-of", nullptr, "a date MM/DD/YYYY"},
+    {"--csv", nullptr, nullptr},
+};
+
 }  // namespace
 
 int RunAgingTool(int argc, char** argv) {
-    Options options;
-    bool asOfGiven = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kAgingUsage, stdout);
-            return 0;
-        }
-        if (arg == "--csv") {
-            options.csv = true;
-        } else if (arg == "--as-of") {
-            if (i + 1 >= argc) return ToolUsageError(kTool, "--as-of needs a date MM/DD/YYYY");
-            if (asOfGiven) return ToolUsageError(kTool, "--as-of given twice");
-            options.asOf = argv[++i];
-            asOfGiven = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return ToolUsageError(kTool, ("unknown option " + arg).c_str());
-        } else if (!options.directory.empty()) {
-            return ToolUsageError(kTool, "more than one directory given");
-        } else if (arg.empty()) {
-            return ToolUsageError(kTool, "an empty directory name");
-        } else {
-            options.directory = arg;
-        }
+    ToolArguments arguments;
+    const std::string wrong = ParseToolArguments(kAgingOptions, argc, argv, arguments);
+    if (!wrong.empty()) return ToolUsageError(kTool, wrong.c_str());
+    if (arguments.help) {
+        std::fputs(kAgingUsage, stdout);
+        return 0;
     }
-    if (options.directory.empty()) return ToolUsageError(kTool, "no directory given");
+    Options options;
+    if (const std::string problem = TheOneDirectory(arguments, options.directory); !problem.empty())
+        return ToolUsageError(kTool, problem.c_str());
+    options.csv = arguments.given[kCsv];
+    const bool asOfGiven = arguments.given[kAsOf];
+    options.asOf = arguments.values[kAsOf];
 
     std::optional<chr::sys_days> asOf;
     if (asOfGiven) {

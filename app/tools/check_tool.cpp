@@ -14,6 +14,7 @@
 #include "app/invoices/invoice_file.h"
 #include "app/invoices/invoice_layout.h"
 #include "app/tools/shop_tool.h"
+#include "app/tools/tool_options.h"
 #include "app/workorders/work_order_file.h"
 
 namespace wrench::app {
@@ -208,20 +209,16 @@ void CheckInvoices(const InvoiceLayout& layout, CheckResult& result) {
 }  // namespace
 
 int RunCheckTool(int argc, char** argv) {
-    std::string directory;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kCheckUsage, stdout);
-            return 0;
-        }
-        if (!arg.empty() && arg[0] == '-')
-            return ToolUsageError("check", ("unknown option " + arg).c_str());
-        if (!directory.empty()) return ToolUsageError("check", "more than one directory given");
-        if (arg.empty()) return ToolUsageError("check", "an empty directory name");
-        directory = arg;
+    ToolArguments arguments;
+    const std::string wrong = ParseToolArguments({}, argc, argv, arguments);
+    if (!wrong.empty()) return ToolUsageError("check", wrong.c_str());
+    if (arguments.help) {
+        std::fputs(kCheckUsage, stdout);
+        return 0;
     }
-    if (directory.empty()) return ToolUsageError("check", "no installation directory given");
+    std::string directory;
+    if (const std::string problem = TheOneDirectory(arguments, directory); !problem.empty())
+        return ToolUsageError("check", problem.c_str());
     if (!EnterInstallation("check", directory)) return 2;
     CheckResult result;
     CheckWorkOrders(result);

@@ -15,6 +15,7 @@
 #include "app/common/installation_lock.h"
 #include "app/common/session.h"
 #include "app/tools/shop_tool.h"
+#include "app/tools/tool_options.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/printer/printer.h"
@@ -55,32 +56,28 @@ struct Options {
     bool headless = false;
 };
 
+enum CompanyOption { kHeadless, kKeys, kScreenOut, kCellsOut };
+constexpr OptionRow kCompanyOptions[] = {
+    {"--headless", nullptr, nullptr},
+    {"--keys", nullptr, "a file"},
+    {"--screen-out", nullptr, "a file"},
+    {"--cells-out", nullptr, "a file"},
+};
+
 // "" when the arguments make a run; else what is wrong with them.
-std::string Parse(int argc, char** argv, Options& options) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::string* value = nullptr;
-        if (arg == "--headless") {
-            options.headless = true;
-            continue;
-        }
-        if (arg == "--keys") value = &options.keys;
-        if (arg == "--screen-out") value = &options.screenOut;
-        if (arg == "--cells-out") value = &options.cellsOut;
-        if (value != nullptr) {
-            if (i + 1 >= argc || argv[i + 1][0] == 0) return arg + " needs a value";
-            *value = std::filesystem::absolute(argv[++i]).string();
-        } else if (!arg.empty() && arg[0] == '-') {
-            return "unknown option " + arg;
-        } else if (arg.empty()) {
-            return "an empty directory name";
-        } else if (!options.directory.empty()) {
-            return "more than one directory given";
-        } else {
-            options.directory = arg;
-        }
-    }
-    if (options.directory.empty()) return "no installation directory given";
+std::string Read(const ToolArguments& arguments, Options& options) {
+    if (std::string problem = TheOneDirectory(arguments, options.directory); !problem.empty())
+        return problem;
+    options.headless = arguments.given[kHeadless];
+    // Paths are taken from where wrench was started, before it moves to DIR.
+    const auto path = [&](int option) {
+        return arguments.given[option]
+                   ? std::filesystem::absolute(arguments.values[option]).string()
+                   : std::string();
+    };
+    options.keys = path(kKeys);
+    options.screenOut = path(kScreenOut);
+    options.cellsOut = path(kCellsOut);
     if (options.headless && options.keys.empty()) return "--headless needs --keys FILE";
     if (!options.headless && !options.keys.empty()) return "--keys goes with --headless";
     return {};
@@ -201,14 +198,14 @@ int Run(const Options& options) {
 }  // namespace
 
 int RunCompanyTool(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kCompanyUsage, stdout);
-            return 0;
-        }
+    ToolArguments arguments;
+    std::string wrong = ParseToolArguments(kCompanyOptions, argc, argv, arguments);
+    if (wrong.empty() && arguments.help) {
+        std::fputs(kCompanyUsage, stdout);
+        return 0;
     }
     Options options;
-    const std::string wrong = Parse(argc, argv, options);
+    if (wrong.empty()) wrong = Read(arguments, options);
     if (!wrong.empty()) return ToolUsageError(kTool, wrong.c_str());
     return Run(options);
 }

@@ -14,6 +14,7 @@
 #include "app/invoices/invoice_search.h"
 #include "app/tools/export_tool.h"
 #include "app/tools/shop_tool.h"
+#include "app/tools/tool_options.h"
 #include "app/workorders/work_order_file.h"
 #include "app/workorders/work_order_search.h"
 
@@ -128,6 +129,9 @@ void AppendMatch(const Match& match, bool csv, std::string& out) {
         .appendTo(out);
 }
 
+enum FindOption { kCsv };
+constexpr OptionRow kFindOptions[] = {{"--csv", nullptr, nullptr}};
+
 }  // namespace
 
 bool FindRecords(std::string_view text, bool csv, std::string& out, std::string& error) {
@@ -160,28 +164,20 @@ bool FindRecords(std::string_view text, bool csv, std::string& out, std::string&
 }
 
 int RunFindTool(int argc, char** argv) {
-    std::string directory, text;
-    bool csv = false;
-    int operands = 0;
-    bool options = true;  // until "--": a text may begin with a minus after it
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && (arg == "--help" || arg == "-h")) {
-            std::fputs(kFindUsage, stdout);
-            return 0;
-        } else if (options && arg == "--csv") {
-            csv = true;
-        } else if (options && !arg.empty() && arg[0] == '-') {
-            return ToolUsageError("find", ("unknown option " + arg).c_str());
-        } else if (operands == 2) {
-            return ToolUsageError("find", "more than a directory and a text given");
-        } else {
-            (operands++ == 0 ? directory : text) = arg;
-        }
+    ToolArguments arguments;
+    const std::string wrong = ParseToolArguments(kFindOptions, argc, argv, arguments);
+    if (!wrong.empty()) return ToolUsageError("find", wrong.c_str());
+    if (arguments.help) {
+        std::fputs(kFindUsage, stdout);
+        return 0;
     }
-    if (operands < 2) return ToolUsageError("find", "a directory and a text are needed");
+    const std::vector<std::string>& operands = arguments.operands;
+    if (operands.size() < 2) return ToolUsageError("find", "a directory and a text are needed");
+    if (operands.size() > 2)
+        return ToolUsageError("find", "more than a directory and a text given");
+    const std::string& directory = operands[0];
+    const std::string& text = operands[1];
+    const bool csv = arguments.given[kCsv];
     if (directory.empty()) return ToolUsageError("find", "an empty directory name");
     if (text.empty()) return ToolUsageError("find", "an empty text would match everything");
     if (!EnterInstallation("find", directory)) return 2;

@@ -117,12 +117,14 @@ while IFS='|' read -r arguments said; do
   [ "$(wc -l <stderr)" = 1 ] && grep -q '^wrench company: ' stderr && grep -qF -- "$said" stderr ||
     fail "wrench company $arguments said '$(cat stderr)', not '$said'"
 done <<'TABLE'
-|no installation directory given
+|no directory given
 shop shop|more than one directory given
 shop --frames-out f|unknown option --frames-out
 shop --headless|--headless needs --keys FILE
 shop --keys keys|--keys goes with --headless
-shop --headless --keys|--keys needs a value
+shop --headless --keys|--keys needs a file
+shop --headless=yes --keys keys|--headless takes no value
+shop --headless --keys=keys --keys keys|--keys given twice
 '' |an empty directory name
 empty --headless --keys keys|empty is not an installation
 shop --headless --keys no-such-keys|no-such-keys: No such file or directory

@@ -43,6 +43,15 @@ expect 2 export shop invoices
 expect 2 export shop service -o
 expect 2 export shop service -o shop/inv.dat
 
+# ---- wrench init has its help and its usage errors of its own ----
+"$wrench" init --help >stdout 2>stderr || fail "wrench init --help failed"
+head -n 1 stdout | grep -qx 'usage: wrench init DIR \[--demo\]' || fail "wrench init --help: $(head -n 1 stdout)"
+[ -s stderr ] && fail "wrench init --help wrote to stderr: $(cat stderr)"
+"$wrench" init newshop --bogus >stdout 2>stderr && fail "wrench init --bogus succeeded"
+grep -qxF "wrench: unknown option --bogus (see wrench init --help)" stderr ||
+  fail "wrench init --bogus said: $(cat stderr)"
+[ -e newshop ] && fail "wrench init --bogus made newshop"
+
 # ---- a clean installation checks clean, and check writes nothing ----
 cp -a shop pristine
 expect 0 check shop
