@@ -1,63 +1,50 @@
-// The one place a program chooses its back end: the terminal, or the
-// in-memory one driven by a keys file. Files and interrupts are the system's
-// either way.
+// What a program runs on: a console, a keyboard and a sound, with the files
+// and interrupts of the system. The application and the runtime see only
+// this interface; a program picks one of the two back ends behind it, the
+// terminal (platform/terminal/terminal_backend.h) or the in-memory one a
+// keys file drives (platform/headless/headless_backend.h), and only the
+// programs link them.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/interrupts.h"
+#include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "platform/terminal_options.h"
+#include "platform/sound.h"
 
 namespace wrench::platform {
 
-class HeadlessConsole;
-class RecordingSound;
-class ScriptedKeyboard;
-class TerminalScreen;
-
 class Backend {
   public:
-    // Keys come from keysText (keys-file syntax); false with the error.
-    static std::unique_ptr<Backend> Headless(std::string_view keysText, std::string& error);
-    static std::unique_ptr<Backend> Terminal(const TerminalOptions& options, std::string& error);
-    // The names a keys file may put in braces, separated by blanks, for help
-    // texts.
-    static std::string KeysFileNames();
-
-    Platform platform() { return {*console_, *keyboard_, *sound_, files_, interrupts_}; }
-    Console& console() { return *console_; }
-    Keyboard& keyboard() { return *keyboard_; }
-    Interrupts& interrupts() { return interrupts_; }
-    Files& files() { return files_; }
-    // Only headless: called when a key read finds the keys used up; it is
-    // expected not to return (the run ends there).
-    void onKeysUsedUp(void (*action)(void* context), void* context);
-    // Only headless: called at every blocking key read, before the key.
-    void onKeyRead(void (*action)(void* context), void* context);
-
-    ~Backend();
+    virtual ~Backend() = default;
     Backend(const Backend&) = delete;
     Backend& operator=(const Backend&) = delete;
 
-    // Only Backend's factories can make one.
-    class Passkey {
-        Passkey() = default;
-        friend class Backend;
-    };
-    explicit Backend(Passkey);
+    virtual Console& console() = 0;
+    virtual Keyboard& keyboard() = 0;
+    virtual Sound& sound() = 0;
+    Interrupts& interrupts() { return interrupts_; }
+    Files& files() { return files_; }
+    Platform platform() { return {console(), keyboard(), sound(), files_, interrupts_}; }
+
+  protected:
+    Backend() = default;
 
   private:
     Interrupts interrupts_;
     Files files_{interrupts_};
-    std::unique_ptr<HeadlessConsole> headlessConsole_;
-    std::unique_ptr<ScriptedKeyboard> scripted_;
-    std::unique_ptr<RecordingSound> recordingSound_;
-    std::unique_ptr<TerminalScreen> terminal_;
-    Console* console_ = nullptr;
-    Keyboard* keyboard_ = nullptr;
-    Sound* sound_ = nullptr;
 };
+
+// What a command that shows a form of its own is handed by the program that
+// links the back ends: with keysText, the in-memory back end typing those
+// keys, which calls keysUsedUp (with context) when they run out and expects
+// it not to return; without, the terminal. nullptr with the error.
+using BackendMaker = std::unique_ptr<Backend> (*)(const char* keysText,
+                                                  void (*keysUsedUp)(void* context), void* context,
+                                                  std::string& error);
 
 }  // namespace wrench::platform

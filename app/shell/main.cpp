@@ -32,11 +32,13 @@
 #include "app/tools/tool_options.h"
 #include "platform/backend.h"
 #include "platform/cell_grid.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/pdf/spool_pdf.h"
 #include "platform/printer/printer.h"
 #include "platform/screen_dump.h"
 #include "platform/shell/command_shell.h"
 #include "platform/teletype.h"
+#include "platform/terminal/terminal_backend.h"
 #include "runtime/client/runtime_session.h"
 #include "wrench_version.h"
 
@@ -361,11 +363,24 @@ struct Tool {
     int (*run)(int argc, char** argv);  // the arguments after NAME; the exit status
 };
 
+// The back end a tool that shows a form runs on (wrench company).
+std::unique_ptr<platform::Backend> MakeBackend(const char* keysText, void (*keysUsedUp)(void*),
+                                               void* context, std::string& error) {
+    if (keysText == nullptr) return platform::TerminalBackend::Make({}, error);
+    std::unique_ptr<platform::HeadlessBackend> headless =
+        platform::HeadlessBackend::Make(keysText, error);
+    if (headless != nullptr) headless->onKeysUsedUp(keysUsedUp, context);
+    return headless;
+}
+
+int RunCompany(int argc, char** argv) {
+    return app::RunCompanyTool(argc, argv, MakeBackend);
+}
+
 constexpr Tool kTools[] = {
-    {"print", app::RunPrintTool},     {"check", app::RunCheckTool},
-    {"find", app::RunFindTool},       {"export", app::RunExportTool},
-    {"aging", app::RunAgingTool},     {"backup", app::RunBackupTool},
-    {"restore", app::RunRestoreTool}, {"company", app::RunCompanyTool},
+    {"print", app::RunPrintTool},     {"check", app::RunCheckTool}, {"find", app::RunFindTool},
+    {"export", app::RunExportTool},   {"aging", app::RunAgingTool}, {"backup", app::RunBackupTool},
+    {"restore", app::RunRestoreTool}, {"company", RunCompany},
 };
 
 int MakeNewInstallation(const Options& options) {
@@ -429,13 +444,15 @@ int main(int argc, char** argv) {
     platform::SpoolPdfs spoolPdfs(*printer);
 
     if (options.headless) {
-        run.backend = platform::Backend::Headless(keysText, error);
-        if (run.backend == nullptr) Fail(options.keys + ": " + error);
-        run.backend->onKeysUsedUp(OnKeysUsedUp, nullptr);
+        std::unique_ptr<platform::HeadlessBackend> headless =
+            platform::HeadlessBackend::Make(keysText, error);
+        if (headless == nullptr) Fail(options.keys + ": " + error);
+        headless->onKeysUsedUp(OnKeysUsedUp, nullptr);
         // The screens are gathered only when they are asked for.
-        if (run.screens.isOpen() || run.frames.isOpen()) run.backend->onKeyRead(OnKeyRead, nullptr);
+        if (run.screens.isOpen() || run.frames.isOpen()) headless->onKeyRead(OnKeyRead, nullptr);
+        run.backend = std::move(headless);
     } else {
-        run.backend = platform::Backend::Terminal({}, error);
+        run.backend = platform::TerminalBackend::Make({}, error);
         if (run.backend == nullptr) Fail(error + "; use --headless --keys FILE");
     }
 

@@ -144,18 +144,18 @@ FormOutcome ShowForm(Session& session, CompanyInfo& company) {
 
 // The form on a back end of its own, gone (and the terminal the shell's
 // again) when this returns. 0, or the exit status the run ends with.
-int EditOnScreen(const Options& options, const std::string& keys, CompanyInfo& company,
-                 FormOutcome& outcome) {
+int EditOnScreen(const Options& options, const std::string& keys, platform::BackendMaker make,
+                 CompanyInfo& company, FormOutcome& outcome) {
     std::string error;
-    std::unique_ptr<platform::Backend> backend = options.headless
-                                                     ? platform::Backend::Headless(keys, error)
-                                                     : platform::Backend::Terminal({}, error);
+    // The dumps look at the console once the back end is made.
+    Dumps dumps{&options, nullptr};
+    std::unique_ptr<platform::Backend> backend =
+        make(options.headless ? keys.c_str() : nullptr, OnKeysUsedUp, &dumps, error);
     if (backend == nullptr)
         return ToolFailure(kTool, (options.headless ? options.keys + ": " + error
                                                     : error + "; use --headless --keys FILE")
                                       .c_str());
-    Dumps dumps{&options, &backend->console()};
-    if (options.headless) backend->onKeysUsedUp(OnKeysUsedUp, &dumps);
+    dumps.console = &backend->console();
     NoPrinter printer;
     platform::Teletype teletype(backend->console(), backend->keyboard(), backend->interrupts());
     platform::CommandShell shell(backend->console(), backend->keyboard(), teletype, printer);
@@ -165,7 +165,7 @@ int EditOnScreen(const Options& options, const std::string& keys, CompanyInfo& c
     return dumps.write() ? 0 : 2;
 }
 
-int Run(const Options& options) {
+int Run(const Options& options, platform::BackendMaker make) {
     std::string keys;
     if (options.headless) {
         const int error = platform::ReadHostFile(options.keys.c_str(), keys);
@@ -181,7 +181,7 @@ int Run(const Options& options) {
     CompanyInfo company;
     if (!ReadOnFile(company)) return 2;
     FormOutcome outcome;
-    if (const int status = EditOnScreen(options, keys, company, outcome); status != 0)
+    if (const int status = EditOnScreen(options, keys, make, company, outcome); status != 0)
         return status;
     if (!outcome.shown) return ToolFailure(kTool, "GRAPHICS.LBR cannot be used; nothing changed");
     if (outcome.end == CompanyFormEnd::Escaped) {
@@ -197,7 +197,7 @@ int Run(const Options& options) {
 
 }  // namespace
 
-int RunCompanyTool(int argc, char** argv) {
+int RunCompanyTool(int argc, char** argv, platform::BackendMaker make) {
     ToolArguments arguments;
     std::string wrong = ParseToolArguments(kCompanyOptions, argc, argv, arguments);
     if (wrong.empty() && arguments.help) {
@@ -207,7 +207,7 @@ int RunCompanyTool(int argc, char** argv) {
     Options options;
     if (wrong.empty()) wrong = Read(arguments, options);
     if (!wrong.empty()) return ToolUsageError(kTool, wrong.c_str());
-    return Run(options);
+    return Run(options, make);
 }
 
 }  // namespace wrench::app

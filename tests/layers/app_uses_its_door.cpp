@@ -1,4 +1,4 @@
-// What the application may see: the client headers and the back-end factory.
+// What the application may see: the client headers and the back end's interface.
 #include "platform/backend.h"
 #include "runtime/client/runtime_session.h"
 #include "runtime/client/send_command.h"

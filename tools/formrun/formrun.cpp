@@ -13,7 +13,9 @@
 
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/screen_dump.h"
+#include "platform/terminal/terminal_backend.h"
 #include "runtime/channel/form_runtime.h"
 #include "runtime/client/runtime_session.h"
 #include "runtime/client/send_command.h"
@@ -44,7 +46,7 @@ void PrintUsage() {
     constexpr std::size_t kWidth = 78;
     std::fputs(kUsage, stdout);
     std::string line;
-    std::istringstream names(platform::Backend::KeysFileNames());
+    std::istringstream names(platform::HeadlessBackend::KeysFileNames());
     for (std::string name; names >> name;) {
         if (line.size() + 1 + name.size() > kWidth) {
             std::printf("%s\n", line.c_str());
@@ -255,9 +257,11 @@ int main(int argc, char** argv) {
 
     std::string error;
     if (run.options.headless) {
-        run.backend = platform::Backend::Headless(ReadInput("keys file", run.options.keys), error);
-        if (run.backend == nullptr) UsageError(run.options.keys + ": " + error);
-        run.backend->onKeysUsedUp(OnKeysUsedUp, nullptr);
+        std::unique_ptr<platform::HeadlessBackend> headless =
+            platform::HeadlessBackend::Make(ReadInput("keys file", run.options.keys), error);
+        if (headless == nullptr) UsageError(run.options.keys + ": " + error);
+        headless->onKeysUsedUp(OnKeysUsedUp, nullptr);
+        run.backend = std::move(headless);
     }
     CheckWritable("cells dump", run.options.cellsOut);
     CheckWritable("screen dump", run.options.screenOut);
@@ -270,7 +274,7 @@ int main(int argc, char** argv) {
     if (!run.options.dir.empty() && ::chdir(run.options.dir.c_str()) != 0)
         IoError("cannot work in directory " + run.options.dir, errno);
     if (!run.options.headless) {
-        run.backend = platform::Backend::Terminal({}, error);
+        run.backend = platform::TerminalBackend::Make({}, error);
         if (run.backend == nullptr) UsageError(error + "; use --headless --keys FILE");
     }
 

@@ -1,0 +1,3 @@
+// The application naming a back end: must not compile; only the programs
+// link them.
+#include "platform/terminal/terminal_backend.h"
