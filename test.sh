@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up what is missing and runs every test, leg by leg:
-#   format   clang-format --dry-run over every .cpp and .h outside build/
+#   format   clang-format-14 --dry-run over every .cpp and .h outside build/
 #   debug    the whole test suite under ASan+UBSan (preset debug, build/debug)
 #   tidy     clang-tidy (.clang-tidy) over the debug build's compile commands
 #   release  the whole test suite in Release with warnings as errors, built
@@ -9,11 +9,14 @@
 #   package  scripts/package.sh: the Debian package of a Release build
 #            (preset package, build/package), its fields and files,
 #            lintian, and its programs run unpacked
-#   fuzz     a short run of each fuzz target (preset fuzz, build/fuzz); the
-#            fuzzer's own output goes to build/fuzz/logs/<target>.log
+#   fuzz     a short run of each fuzz target (preset fuzz, build/fuzz),
+#            WRENCH_JOBS targets at a time; the fuzzer's own output goes to
+#            build/fuzz/logs/<target>.log
 #   bench    a short run of each benchmark (preset release, build/bin); for
 #            bench_peer, the side-by-side run with the curses form library,
-#            that is 3 rounds of WRENCH_BENCH_MIN_TIME per operation
+#            that is 3 rounds of WRENCH_BENCH_MIN_TIME per operation. A
+#            figure over its limit fails the benchmark; the leg runs them
+#            all and then fails naming those that failed
 # WRENCH_JOBS (default: every core), WRENCH_FUZZ_SECONDS (default 20 per
 # target) and WRENCH_BENCH_MIN_TIME (default 0.05 s per benchmark) tune it.
 set -euo pipefail
@@ -28,11 +31,53 @@ leg() { echo "== $* [$((SECONDS / 60))m$((SECONDS % 60))s]"; }
 
 strip_colour() { sed 's/\x1b\[[0-9;]*m//g'; }
 
-leg "format: clang-format over every .cpp and .h"
+# One fuzz target in the background: its line and its exit status go to
+# files of its own in RESULTS, read once every target has ended.
+fuzz_one() {
+  local build=$1 seconds=$2 results=$3 name=$4 status=0
+  WRENCH_FUZZ_BUILD=$build scripts/fuzz-target.sh "${name#fuzz_}" "$seconds" \
+    "$build/logs/$name.log" >"$results/$name.line" 2>&1 || status=$?
+  echo "$status" >"$results/$name.status"
+}
+
+# fuzz_smoke_runs BUILD SECONDS JOBS: every fuzz target of BUILD/bin for
+# SECONDS, JOBS at a time; prints a line per target, in order, and fails
+# naming the targets that failed.
+fuzz_smoke_runs() {
+  local build=$1 seconds=$2 parallel=$3 results=$1/smoke running=0 target name
+  local names=() failed=()
+  for target in "$build"/bin/fuzz_*; do
+    if [ -x "$target" ]; then names+=("$(basename "$target")"); fi
+  done
+  [ ${#names[@]} -gt 0 ] || { echo "no fuzz targets in $build/bin" >&2; return 1; }
+  [ "$parallel" -ge 1 ] || parallel=1
+  rm -rf "$results"
+  mkdir -p "$results"
+  for name in "${names[@]}"; do
+    if [ "$running" -ge "$parallel" ]; then
+      wait -n
+      running=$((running - 1))
+    fi
+    fuzz_one "$build" "$seconds" "$results" "$name" &
+    running=$((running + 1))
+  done
+  wait
+  for name in "${names[@]}"; do
+    cat "$results/$name.line"
+    [ "$(cat "$results/$name.status" 2>/dev/null)" = 0 ] || failed+=("$name")
+  done
+  [ ${#failed[@]} -eq 0 ] || { echo "fuzz targets failed: ${failed[*]}" >&2; return 1; }
+}
+
+leg "format: clang-format-14 over every .cpp and .h"
+# Pinned: another version formats the same code differently.
+clang_format=clang-format-14
+command -v "$clang_format" >/dev/null ||
+  { echo "$clang_format is missing (scripts/ensure-packages.sh installs it)" >&2; exit 1; }
 if ! find . \( -path ./build -o -path './build-*' -o -path ./.git \) -prune -o \
        -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
-     xargs -0 clang-format --dry-run -Werror; then
-  echo "formatting drifted in the files above: clang-format -i FILE mends them" >&2
+     xargs -0 "$clang_format" --dry-run -Werror; then
+  echo "formatting drifted in the files above: $clang_format -i FILE mends them" >&2
   exit 1
 fi
 
@@ -44,9 +89,10 @@ ctest --preset debug -j "$jobs"
 leg "clang-tidy over the debug build"
 tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
 tidy_log=build/debug/clang-tidy.log
-# The layer probes are meant not to compile, and the fault plan redefines
-# the C library's own functions, so they are left out.
-if ! "$tidy" -p build/debug -j "$jobs" -quiet '^(?!.*/tests/(layers|faults)/)' 2>&1 |
+# The layer probes are meant not to compile, and the fault plan and the
+# power-cut layer redefine the C library's own functions, so they are left
+# out.
+if ! "$tidy" -p build/debug -j "$jobs" -quiet '^(?!.*/tests/(layers|faults|powerloss)/)' 2>&1 |
      strip_colour >"$tidy_log"; then
   grep -v -e '^clang-tidy' -e ' warnings\? generated\.$' "$tidy_log" | head -n 200 >&2
   echo "clang-tidy has findings (all of them in $tidy_log)" >&2
@@ -69,23 +115,20 @@ ctest --test-dir "$release_tests" -j "$jobs" --timeout 300 --output-on-failure
 leg "package: the Debian package of a Release build, its contents, lintian, its programs unpacked"
 WRENCH_JOBS=$jobs ./scripts/package.sh
 
-leg "fuzz smoke runs, ${fuzz_seconds}s each"
+leg "fuzz smoke runs, ${fuzz_seconds}s each, $jobs at a time"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-fuzz_failed=0
-for target in build/fuzz/bin/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
-  scripts/fuzz-target.sh "${name#fuzz_}" "$fuzz_seconds" "build/fuzz/logs/$name.log" ||
-    fuzz_failed=1
-done
-[ "$fuzz_failed" -eq 0 ] || { echo "a fuzz target failed" >&2; exit 1; }
+fuzz_smoke_runs build/fuzz "$fuzz_seconds" "$jobs"
 
 leg "benchmarks (release build)"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
+# Every benchmark runs even when one fails; each names its own figures.
+bench_failed=()
 for bench in build/bin/bench_*; do
   [ -x "$bench" ] || continue
-  "$bench" --benchmark_min_time="$bench_min_time"
+  "$bench" --benchmark_min_time="$bench_min_time" || bench_failed+=("$(basename "$bench")")
 done
+[ ${#bench_failed[@]} -eq 0 ] ||
+  { echo "benchmarks failed: ${bench_failed[*]} (their figures are above)" >&2; exit 1; }
 leg "all tests passed"

@@ -1,7 +1,8 @@
 // "wrench aging" on full files: 59,999 stand-alone invoices (40001-99999)
 // and 39,999 service invoices (60001-99999), every other one open, their
 // invoice dates spread over a year and a few unreadable, the list written
-// to /dev/null. The median of whole runs of the tool is held against 1 s.
+// to /dev/null. The median of whole runs of the tool, as text and as csv,
+// is held against 1 s.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "app/shell/installation.h"
 #include "app/tools/aging_tool.h"
 #include "bench/invoice_files.h"
+#include "bench/limits.h"
 
 namespace {
 
@@ -73,8 +75,6 @@ const fs::path& Shop() {
     return shop;
 }
 
-double g_median = 0;
-
 // One run of the tool as "wrench aging DIR --as-of 12/31/2026 [--csv]"
 // runs it, its standard output sent to /dev/null.
 void AgingOfFullFiles(benchmark::State& state) {
@@ -103,9 +103,8 @@ void AgingOfFullFiles(benchmark::State& state) {
     ::close(saved);
     if (failures != 0) state.SkipWithError("the tool failed");
     std::sort(runs.begin(), runs.end());
-    const double median = runs[runs.size() / 2];
-    g_median = std::max(g_median, median);
-    state.counters["median_ms"] = median;
+    state.counters["median_ms"] = runs[runs.size() / 2];
+    state.counters["limit_median_ms"] = kMostMilliseconds;
 }
 BENCHMARK(AgingOfFullFiles)
     ->Arg(0)
@@ -117,15 +116,7 @@ BENCHMARK(AgingOfFullFiles)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_median > 0)
-        std::printf(
-            "aging of full invoice files (slower median of text and csv): %.1f ms (at most "
-            "%.0f ms): %s\n",
-            g_median, kMostMilliseconds, g_median <= kMostMilliseconds ? "within" : "OVER");
+    const int status = wrench::bench::RunHeldToLimits(argc, argv);
     fs::remove_all(fs::temp_directory_path() / "bench-aging");
-    return 0;
+    return status;
 }

@@ -15,6 +15,7 @@
 #include "app/common/session.h"
 #include "app/shell/application.h"
 #include "app/shell/installation.h"
+#include "bench/limits.h"
 #include "bench/resident_memory.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/printer/printer.h"
@@ -121,4 +122,6 @@ void ResidentMemoryAfterMenuRoundTrips(benchmark::State& state) {
 BENCHMARK(ResidentMemoryAfterMenuRoundTrips)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return wrench::bench::RunHeldToLimits(argc, argv);
+}

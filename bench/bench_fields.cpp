@@ -9,6 +9,7 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/headless_rig.h"
+#include "bench/limits.h"
 #include "bench/value_fields.h"
 #include "fuzz/fixture_forms.h"
 
@@ -33,6 +34,8 @@ void RoundTrip(benchmark::State& state, const char* display, const char* recover
     }
     state.counters["allocations"] = static_cast<double>(bench::AllocationCount() - allocations);
     state.counters["keys_read"] = static_cast<double>(rig.keyboard.reads() - keys);
+    state.counters["limit_allocations"] = 0;
+    state.counters["limit_keys_read"] = 0;
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -50,4 +53,6 @@ BENCHMARK(DisplayAndRecoverOfARealFieldWithFormatAndLimits);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return wrench::bench::RunHeldToLimits(argc, argv);
+}

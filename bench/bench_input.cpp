@@ -18,6 +18,7 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/headless_rig.h"
+#include "bench/limits.h"
 #include "bench/value_fields.h"
 #include "fuzz/fixture_forms.h"
 
@@ -108,4 +109,6 @@ BENCHMARK(TypedCharactersInserting)->Arg(kMostCharacters);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return wrench::bench::RunHeldToLimits(argc, argv);
+}

@@ -1,10 +1,11 @@
 // The invoice reports on full files: 59,999 stand-alone invoices
 // (40001-99999) and 39,999 service invoices (60001-99999), every other one
 // open. Building both reports is measured against a plain sequential read
-// of the same two files in the same run; both figures and their ratio are
-// printed at the end. The build may allocate nothing. Then the memory of a
-// long day of invoice flows: a service invoice looked up, shown on both
-// pages and printed, and both reports built, a thousand times over.
+// of the same two files in the same run; the build's time, its ratio to
+// the read and its allocations (none) are held to their limits. Then the
+// memory of a long day of invoice flows: a service invoice looked up,
+// shown on both pages and printed, and both reports built, a thousand
+// times over.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "app/shell/installation.h"
 #include "bench/allocation_counter.h"
 #include "bench/invoice_files.h"
+#include "bench/limits.h"
 #include "bench/resident_memory.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/key_names.h"
@@ -121,10 +123,6 @@ void ReadBothFiles(std::vector<char>& buffer) {
     benchmark::DoNotOptimize(sum);
 }
 
-struct Figures {
-    double read = 0, build = 0, ratio = 0;
-} g_figures;
-
 // Each iteration reads both files and builds both reports, so that the two
 // figures of a pair meet the same machine; the medians are reported.
 void BuildBothInvoiceReportsAgainstASequentialRead(benchmark::State& state) {
@@ -156,11 +154,13 @@ void BuildBothInvoiceReportsAgainstASequentialRead(benchmark::State& state) {
         readFirst = !readFirst;
     }
     if (problems != 0) state.SkipWithError("the build met a problem");
-    g_figures = {Median(reads), Median(builds), Median(ratios)};
-    state.counters["read_ms"] = g_figures.read;
-    state.counters["build_ms"] = g_figures.build;
-    state.counters["times_the_read"] = g_figures.ratio;
+    state.counters["read_ms"] = Median(reads);
+    state.counters["build_ms"] = Median(builds);
+    state.counters["limit_build_ms"] = kMostMilliseconds;
+    state.counters["times_the_read"] = Median(ratios);
+    state.counters["limit_times_the_read"] = kMostTimesTheRead;
     state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["limit_allocations"] = 0;
     state.counters["open_inv_bytes"] = static_cast<double>(fs::file_size(app::kOpenInvoicesReport));
     state.counters["paid_inv_bytes"] = static_cast<double>(fs::file_size(app::kPaidInvoicesReport));
 }
@@ -252,18 +252,5 @@ BENCHMARK(ResidentMemoryAfterManyInvoiceFlows)->Iterations(1)->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_figures.read > 0) {
-        const bool within =
-            g_figures.build <= kMostMilliseconds && g_figures.ratio <= kMostTimesTheRead;
-        std::printf(
-            "invoice reports from full files (medians): build %.1f ms, sequential read %.1f ms, "
-            "%.2f times the read (at most %.0f ms and %.0f times): %s\n",
-            g_figures.build, g_figures.read, g_figures.ratio, kMostMilliseconds, kMostTimesTheRead,
-            within ? "within" : "OVER");
-    }
-    return 0;
+    return wrench::bench::RunHeldToLimits(argc, argv);
 }

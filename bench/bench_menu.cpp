@@ -9,6 +9,7 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/headless_rig.h"
+#include "bench/limits.h"
 #include "fuzz/fixture_forms.h"
 
 namespace {
@@ -65,4 +66,6 @@ BENCHMARK(MenuOf40ItemsAnsweredByTheHotCharacterOfItem36)->Unit(benchmark::kMicr
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return wrench::bench::RunHeldToLimits(argc, argv);
+}

@@ -12,6 +12,7 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/bench_forms.h"
+#include "bench/limits.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/channel/form_runtime.h"
 #include "runtime/client/runtime_session.h"
@@ -60,4 +61,6 @@ BENCHMARK(UseOfA4KilobyteFormFromTheOpenLibrary)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return wrench::bench::RunHeldToLimits(argc, argv);
+}

@@ -17,6 +17,7 @@
 #include "app/common/session.h"
 #include "app/workorders/work_order.h"
 #include "app/workorders/work_order_flows.h"
+#include "bench/limits.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/printer/printer.h"
 #include "platform/shell/command_shell.h"
@@ -122,4 +123,6 @@ void ServiceCallReportsOfAFullFile(benchmark::State& state) {
 BENCHMARK(ServiceCallReportsOfAFullFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return wrench::bench::RunHeldToLimits(argc, argv);
+}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/limits.h"
 #include "platform/terminal/terminal_screen.h"
 #include "tests/terminal/pseudo_terminal.h"
 
@@ -136,4 +137,6 @@ BENCHMARK_CAPTURE(BM_TerminalBytesAfterTheFirstFrame, xterm_256color, "xterm-256
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return wrench::bench::RunHeldToLimits(argc, argv);
+}

@@ -3,9 +3,12 @@
 # As root it runs apt-get; otherwise it prints the one line to run and stops.
 set -euo pipefail
 
+# clang-format-14 by its version: the tree is formatted with it, and test.sh
+# checks with that binary, since other versions lay out the same code
+# differently.
 packages=(cmake ninja-build make g++ clang libclang-rt-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libncurses-dev libhpdf-dev poppler-utils tmux clang-format
-          clang-tidy scdoc dpkg-dev lintian libvterm-dev)
+          libbenchmark-dev libncurses-dev libhpdf-dev poppler-utils tmux clang-format-14
+          clang-tidy scdoc dpkg-dev lintian libvterm-dev nettle-dev pkg-config)
 
 missing=()
 for package in "${packages[@]}"; do

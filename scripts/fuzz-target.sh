@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Runs one fuzz target of build/fuzz for a while and prints one line: its
-# executions, coverage, features and corpus, then OK or FAILED with the
-# reproducer and log. The target works in build/fuzz/work-fuzz_NAME (the
-# files its commands write and any reproducer stay there), grows
-# build/fuzz/corpus-fuzz_NAME from fuzz/seeds/NAME, and uses
-# fuzz/dicts/NAME.dict where there is one.
+# Runs one fuzz target of the fuzz build for a while and prints one line:
+# its executions, coverage, features and corpus, then OK or FAILED with the
+# reproducer and log. The target works in BUILD/work-fuzz_NAME (the files
+# its commands write and any reproducer stay there), grows
+# BUILD/corpus-fuzz_NAME from fuzz/seeds/NAME, and uses fuzz/dicts/NAME.dict
+# where there is one. BUILD is WRENCH_FUZZ_BUILD, default build/fuzz (the
+# fuzz preset's); a relative BUILD or LOG is taken from the source tree.
 #
 #   scripts/fuzz-target.sh NAME SECONDS LOG     (exit status: the fuzzer's)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 short=$1 seconds=$2 log=$3
 name=fuzz_$short
-binary="$PWD/build/fuzz/bin/$name"
-work="$PWD/build/fuzz/work-$name"
-corpus="$PWD/build/fuzz/corpus-$name"
+build=${WRENCH_FUZZ_BUILD:-build/fuzz}
+case $build in /*) ;; *) build="$PWD/$build" ;; esac
+binary="$build/bin/$name"
+work="$build/work-$name"
+corpus="$build/corpus-$name"
 case $log in /*) ;; *) log="$PWD/$log" ;; esac
 mkdir -p "$work" "$corpus" "$(dirname "$log")"
 

@@ -1,15 +1,15 @@
 // The side-by-side benchmark's driver: rounds of wrench's side, the narrow
 // peer and the wide peer in turn, each a process of its own, then the
-// start-ups of "wrench --headless" and of a minimal program that posts one
-// form. Prints the medians over the rounds, their spread, and the ratios
-// wrench / peer taken round by round.
+// start-ups of "wrench --headless" through to its main menu and of a minimal
+// program that posts one form. Prints the medians over the rounds, their
+// spread, and the ratios wrench / peer taken round by round.
 //
 //   bench_peer [--rounds N] [--seconds S]
 //
 // S is how long each side measures each operation per round (default 0.2);
 // "--benchmark_min_time=S", as ./test.sh gives every benchmark, makes a short
-// run of 3 rounds of S each. Exits 1 when a side fails or when a command on
-// wrench's side allocates.
+// run of 3 rounds of S each. Exits 1 when a side fails, when a row's ratio is
+// over its target or when a command on wrench's side allocates.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/limits.h"
 #include "peer_measure.h"
 
 namespace {
@@ -128,26 +129,35 @@ struct Row {
     const char* label;
     const char* name;
     const char* unit;  // "ns", "bytes" or "KB"
-    const char* target;
-    double most;  // the largest ratio to libformw (or libform) the target allows; 0 none
+    double most;       // the largest ratio to libformw (or libform) the target allows; 0 none
     bool againstNarrow;
 };
 
 constexpr const char* kSides[3] = {"wrench", "libform", "libformw"};
 
 const Row kRows[] = {
-    {"set + read back a 30-character field", peer::kSetAlpha, "ns", "<= 1.0 x libform", 1.0, true},
-    {"set + validate + read a numeric field (2 decimals, limits)", peer::kSetReal, "ns",
-     "<= 1.0 x libform", 1.0, true},
-    {"one typed character, no output", peer::kTyped, "ns", "", 0, false},
-    {"one typed character + screen update, pseudo terminal", peer::kTypedTerminal, "ns",
-     "<= 0.5 x libformw", 0.5, false},
-    {"move the highlight, 40-item menu (wrench: whole MENU)", peer::kMenuMove, "ns", "", 0, false},
-    {"bytes written for one typed character", peer::kTypedBytes, "bytes", "<= 1.0 x libformw", 1.0,
+    {"set + read back a 30-character field", peer::kSetAlpha, "ns", 1.0, true},
+    {"set + validate + read a numeric field (2 decimals, limits)", peer::kSetReal, "ns", 1.0, true},
+    {"one typed character, no output", peer::kTyped, "ns", 0, false},
+    {"one typed character + screen update, pseudo terminal", peer::kTypedTerminal, "ns", 0.5,
      false},
-    {"start-up to the first screen", "startup", "ns", "<= 1.2 x libformw", 1.2, false},
-    {"peak resident memory", "peak_rss", "KB", "<= 1.2 x libformw", 1.2, false},
+    {"move the highlight, 40-item menu (wrench: whole MENU)", peer::kMenuMove, "ns", 0, false},
+    {"bytes written for one typed character", peer::kTypedBytes, "bytes", 1.0, false},
+    {"start-up to the main menu (libformw: one form posted)", "startup", "ns", 1.2, false},
+    {"peak resident memory of that start-up", "peak_rss", "KB", 1.2, false},
 };
+
+const char* PeerOf(const Row& row) {
+    return row.againstNarrow ? "libform" : "libformw";
+}
+
+// "<= 1.2 x libformw", or nothing for a row without a target.
+std::string Target(const Row& row) {
+    if (row.most <= 0) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "<= %.1f x %s", row.most, PeerOf(row));
+    return text;
+}
 
 std::string Shown(double value, const char* unit) {
     char text[48];
@@ -192,6 +202,11 @@ double MedianRatio(const std::vector<double>& ours, const std::vector<double>& t
     return Median(ratios);
 }
 
+// The ratio a row's target is held to: wrench / its peer, median of the rounds.
+double TargetRatio(Figures& figures, const Row& row) {
+    return MedianRatio(figures.of("wrench", row.name), figures.of(PeerOf(row), row.name));
+}
+
 void PrintTable(Figures& figures, int rounds) {
     std::printf(
         "\n%d interleaved rounds; each cell is the median over the rounds +- half its "
@@ -205,14 +220,11 @@ void PrintTable(Figures& figures, int rounds) {
         const auto& narrow = figures.of("libform", row.name);
         const auto& wide = figures.of("libformw", row.name);
         std::string met;
-        if (row.most > 0) {
-            const double ratio = MedianRatio(ours, row.againstNarrow ? narrow : wide);
-            met = ratio <= row.most ? "yes" : "no";
-        }
+        if (row.most > 0) met = TargetRatio(figures, row) <= row.most ? "yes" : "no";
         std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", row.label,
                     Cell(ours, row.unit).c_str(), Cell(narrow, row.unit).c_str(),
                     Cell(wide, row.unit).c_str(), Ratio(ours, narrow).c_str(),
-                    Ratio(ours, wide).c_str(), row.target, met.c_str());
+                    Ratio(ours, wide).c_str(), Target(row).c_str(), met.c_str());
     }
     std::printf("\nallocations per operation (most in any round):");
     for (const char* side : kSides) {
@@ -221,6 +233,20 @@ void PrintTable(Figures& figures, int rounds) {
             most = std::max(most, count);
         std::printf(" %s %.2f%s", side, most, side == kSides[2] ? "\n" : ",");
     }
+}
+
+// Every row with a target, and each of wrench's commands, which may not
+// allocate, held to its limit: the exit status.
+int Verdict(Figures& figures) {
+    bench::Limits limits;
+    for (const Row& row : kRows) {
+        if (row.most > 0)
+            limits.hold(row.label, TargetRatio(figures, row), row.most,
+                        std::string("x ") + PeerOf(row));
+    }
+    for (const auto& [name, count] : figures.mostAllocations["wrench"])
+        limits.hold("wrench's allocations per operation, most in a round: " + name, count, 0, "");
+    return limits.verdict();
 }
 
 struct Options {
@@ -247,8 +273,15 @@ Options OptionsFrom(int argc, char** argv) {
     return options;
 }
 
-// A demo installation and an empty keys file, so that "wrench --headless"
-// starts, shows its main menu, and ends when it wants the first key.
+// The keys a headless start-up needs to reach the main menu: one for the
+// read-me's pause, one for the banner's, F10 on the company form.
+constexpr const char* kToTheMainMenu = "xx{FK0}";
+
+// The exit status of a headless run whose keys ran out.
+constexpr int kKeysRanOut = 3;
+
+// A demo installation and a keys file that takes "wrench --headless"
+// through to its main menu, where it ends when it wants the next key.
 struct Installation {
     fs::path folder;
     fs::path shop;
@@ -263,7 +296,7 @@ struct Installation {
         folder = name;
         shop = folder / "shop";
         keys = folder / "keys";
-        std::ofstream(keys.string()).flush();
+        std::ofstream(keys.string()) << kToTheMainMenu;
         if (Spawn({wrench.string(), "init", "--demo", shop.string()}, false).status != 0) {
             std::fprintf(stderr, "wrench init --demo failed\n");
             std::exit(1);
@@ -276,9 +309,6 @@ struct Installation {
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
 };
-
-// The exit status of a headless run whose keys ran out.
-constexpr int kKeysRanOut = 3;
 
 struct StartUpFigures {
     std::vector<double> nanoseconds;
@@ -308,14 +338,35 @@ bool StartUp(StartUpFigures& figures, const fs::path& bin, std::vector<std::stri
 // figure is the median of each.
 constexpr int kStartUpsPerRound = 7;
 
+std::vector<std::string> WrenchStartUp(const fs::path& bin, const Installation& installation) {
+    return {(bin / "wrench").string(), installation.shop.string(), "--headless", "--keys",
+            installation.keys.string()};
+}
+
+// The title of the screen a measured start-up must end on.
+constexpr const char* kMainMenuTitle = "Main menu";
+
+// Once before the rounds: the start-up, its last screen written out, ends
+// on the main menu, so the row times what it says it does.
+bool EndsOnTheMainMenu(const fs::path& bin, const Installation& installation) {
+    const fs::path screen = installation.folder / "screen";
+    std::vector<std::string> command = WrenchStartUp(bin, installation);
+    command.insert(command.end(), {"--screen-out", screen.string()});
+    const int status = Spawn(command, false).status;
+    std::ostringstream shown;
+    shown << std::ifstream(screen.string()).rdbuf();
+    if (status == kKeysRanOut && shown.str().find(kMainMenuTitle) != std::string::npos) return true;
+    std::fprintf(stderr,
+                 "wrench --headless with the keys %s exited with %d, not on its main menu:\n%s",
+                 kToTheMainMenu, status, shown.str().c_str());
+    return false;
+}
+
 bool StartUps(Figures& figures, const fs::path& bin, const Installation& installation) {
     StartUpFigures ours;
     StartUpFigures theirs;
     for (int i = 0; i < kStartUpsPerRound; ++i) {
-        if (!StartUp(ours, bin,
-                     {(bin / "wrench").string(), installation.shop.string(), "--headless", "--keys",
-                      installation.keys.string()},
-                     kKeysRanOut) ||
+        if (!StartUp(ours, bin, WrenchStartUp(bin, installation), kKeysRanOut) ||
             !StartUp(theirs, bin, {(bin / "peer_post_formw").string()}, 0))
             return false;
     }
@@ -336,6 +387,7 @@ int RunRounds(int argc, char** argv) {
         {(bin / "peer_formw").string(), "--seconds", seconds},
     };
     const Installation installation(bin / "wrench");
+    if (!EndsOnTheMainMenu(bin, installation)) return 1;
     Figures figures;
     for (int round = 0; round < options.rounds; ++round) {
         for (int s = 0; s < 3; ++s) {
@@ -349,13 +401,7 @@ int RunRounds(int argc, char** argv) {
         std::fprintf(stderr, "round %d of %d done\n", round + 1, options.rounds);
     }
     PrintTable(figures, options.rounds);
-    for (const auto& [name, count] : figures.mostAllocations["wrench"]) {
-        if (count > 0) {
-            std::printf("wrench allocates in %s: %.4f per operation\n", name.c_str(), count);
-            return 1;
-        }
-    }
-    return 0;
+    return Verdict(figures);
 }
 
 }  // namespace
