@@ -60,7 +60,7 @@ class Window {
     bool searched() {
         for (;;) {
             session_.display("KEYBAR", kTypingKeys);
-            session_.send("EXIT,ESC=A");
+            session_.endKeys(EndKeys::SearchTyping);
             session_.send("INPU,SEARCH,RC");
             if (!EndedWith(session_, "RET")) return false;
             char text[sizeof session_.reply().TextValue];
@@ -112,7 +112,7 @@ class Window {
         int item = 1;
         bool drawn = false;
         session_.display("KEYBAR", kPickingKeys);
-        session_.send("EXIT,ESC=A,PGD=A,PGU=A,FK2=A");
+        session_.endKeys(EndKeys::SearchPicking);
         for (;;) {
             if (!drawn) showPage();
             const int shown = shownOnPage();
@@ -165,7 +165,7 @@ const RecordMatch& MatchList::newest(int i) const {
 }
 
 std::int32_t RunSearchWindow(Session& session, const SearchKind& kind) {
-    if (session.send("OPEN,SEARCH.AID,RC").FileStatus != 0) {
+    if (session.openAsking(Form::Search).FileStatus != 0) {
         session.showProblem("The search window is missing from this installation's GRAPHICS.LBR");
         return 0;
     }

@@ -118,6 +118,22 @@ const runtime::ReplyRecord& Session::sendFormatted(const char* format, ...) {
     return send(command);
 }
 
+const runtime::ReplyRecord& Session::use(Form form) {
+    return sendFormatted("USE,%s", FormFile(form));
+}
+
+const runtime::ReplyRecord& Session::useAsking(Form form) {
+    return sendFormatted("USE,%s,RC", FormFile(form));
+}
+
+const runtime::ReplyRecord& Session::openAsking(Form form) {
+    return sendFormatted("OPEN,%s,RC", FormFile(form));
+}
+
+void Session::endKeys(EndKeys keys) {
+    send(EndKeyCommand(keys));
+}
+
 void Session::display(const char* variable, std::string_view text) {
     sendFormatted("display,%s,=%.*s", variable, static_cast<int>(text.size()), text.data());
 }

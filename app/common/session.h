@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/common/company.h"
+#include "app/common/screens.h"
 #include "app/common/search_window.h"
 #include "app/common/standard_input.h"
 #include "platform/keyboard.h"
@@ -33,6 +34,14 @@ class Session {
     // A command built from a format; it must fit the channel (109 characters).
     const runtime::ReplyRecord& sendFormatted(const char* format, ...)
         __attribute__((format(printf, 2, 3)));
+    // "USE" of one of the program's forms; useAsking adds "RC", so that the
+    // reply's FileStatus says whether it loaded. openAsking opens one as a
+    // window ("OPEN,NAME,RC").
+    const runtime::ReplyRecord& use(Form form);
+    const runtime::ReplyRecord& useAsking(Form form);
+    const runtime::ReplyRecord& openAsking(Form form);
+    // "EXIT" with the end keys of a screen.
+    void endKeys(EndKeys keys);
     // "display,VARIABLE,=" and the text.
     void display(const char* variable, std::string_view text);
     // "recover,VARIABLE"; the text value it answered.

@@ -179,11 +179,11 @@ bool EndedWith(const Session& session, const char* key) {
 
 // Shows the page and runs its input; true when it ended with its accepting key.
 bool RunPage(Session& session, const InvoiceRecord& record, const FormPage& page) {
-    session.send(page.use);
+    session.use(page.form);
     session.send(page.first);
     for (const ShowRow& row : page.shown) Show(session, record, row);
     session.sendFormatted("display,%s,=%ld", page.numberVariable, static_cast<long>(record.number));
-    session.send(page.exitKeys);
+    session.endKeys(page.endKeys);
     session.send("screen");
     return EndedWith(session, page.acceptKey);
 }
@@ -245,19 +245,19 @@ bool SearchStandaloneInvoices(const TextNeedle& needle, MatchList& matches, char
 }  // namespace
 
 const InvoiceForms kServiceInvoiceForms = {
-    {"USE,INVREAD.AID", "INVREAD", {"service invoices", SearchServiceInvoices}},
-    {{"USE,VEL12.AID", "first,BILLNAME", "EXIT,PGD=V,ESC=A,UPA=P,DNA=N,TAB=N,RET=N,BAT=P", "PGD",
-      kServicePage1Shown, "INVNUM", kServicePage1Taken},
-     {"USE,VEL12A.AID", "first,QTY1", "EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,RET=N,BAT=P", "FK0",
-      kServicePage2Shown, "INVNUM2", kServicePage2Taken}},
+    {Form::ServiceLookUp, "INVREAD", {"service invoices", SearchServiceInvoices}},
+    {{Form::ServicePage1, "first,BILLNAME", EndKeys::InvoicePage1, "PGD", kServicePage1Shown,
+      "INVNUM", kServicePage1Taken},
+     {Form::ServicePage2, "first,QTY1", EndKeys::RecordForm, "FK0", kServicePage2Shown, "INVNUM2",
+      kServicePage2Taken}},
 };
 
 const InvoiceForms kStandaloneInvoiceForms = {
-    {"USE,4READ.AID", "4READ", {"stand-alone invoices", SearchStandaloneInvoices}},
-    {{"USE,40000.AID", "first,4BILLNAME", "EXIT,PGD=V,ESC=A,UPA=U,DNA=D,TAB=N,RET=N,BAT=P", "PGD",
+    {Form::StandaloneLookUp, "4READ", {"stand-alone invoices", SearchStandaloneInvoices}},
+    {{Form::StandalonePage1, "first,4BILLNAME", EndKeys::StandalonePage1, "PGD",
       kStandalonePage1Shown, "4RECNUM", kStandalonePage1Taken},
-     {"USE,40000A.AID", "first,4QTY1", "EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,RET=N,BAT=P", "FK0",
-      kStandalonePage2Shown, "4RECNUM2", kStandalonePage2Taken}},
+     {Form::StandalonePage2, "first,4QTY1", EndKeys::RecordForm, "FK0", kStandalonePage2Shown,
+      "4RECNUM2", kStandalonePage2Taken}},
 };
 
 std::int32_t TruncateReal(float value) {
@@ -271,9 +271,9 @@ LookUpResult RunInvoiceLookUp(Session& session, InvoiceRecord& record, const Inv
     record.clear();
     const LookUpForm& lookUp = forms.lookUp;
     for (;;) {
-        session.send(lookUp.use);
+        session.use(lookUp.form);
         session.sendFormatted("display,%s,=%ld", lookUp.variable, static_cast<long>(record.number));
-        session.send("EXIT,FK0=V,ESC=A,FK2=A");
+        session.endKeys(EndKeys::LookUp);
         session.send("screen");
         std::int32_t number = 0;
         if (EndedWith(session, "FK0")) {

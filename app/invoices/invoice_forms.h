@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "app/common/screens.h"
 #include "app/common/search_window.h"
 #include "app/invoices/invoice_record.h"
 
@@ -42,9 +43,9 @@ struct TakeRow {
 };
 
 struct FormPage {
-    const char* use;        // "USE,VEL12.AID"
-    const char* first;      // the start field
-    const char* exitKeys;   // the EXIT command
+    Form form;
+    const char* first;  // the start field
+    EndKeys endKeys;
     const char* acceptKey;  // the end key that takes the page's values
     std::span<const ShowRow> shown;
     const char* numberVariable;  // shows the invoice number, after the rest
@@ -52,7 +53,7 @@ struct FormPage {
 };
 
 struct LookUpForm {
-    const char* use;
+    Form form;
     const char* variable;
     SearchKind search;  // the search window of its F2
 };

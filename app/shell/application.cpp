@@ -5,6 +5,7 @@
 
 #include "app/common/company.h"
 #include "app/common/file_names.h"
+#include "app/common/report_display.h"
 #include "app/common/session.h"
 #include "app/workorders/work_order_flows.h"
 #include "platform/ascii_case.h"
@@ -57,7 +58,7 @@ constexpr int kMostChoices = 5;
 
 struct MenuRow {
     Menu menu;
-    const char* form;  // loaded by "USE"
+    Form form;  // loaded by "USE"
     int count;
     Choice choices[kMostChoices];  // choice n is choices[n - 1]
 };
@@ -65,39 +66,42 @@ struct MenuRow {
 // The menu tree: every menu, its form and what each numbered choice runs.
 constexpr MenuRow kMenus[] = {
     {Menu::Main,
-     "VELMAINW.AID",
+     Form::MainMenu,
      5,
      {GoTo(Menu::NewRecord), GoTo(Menu::ViewAndPrint), GoTo(Menu::Edit), GoTo(Menu::Reports),
       kEnd}},
     {Menu::NewRecord,
-     "VELMAIN1.AID",
+     Form::NewMenu,
      4,
      {Run([](Session& s, CurrentRecords& r) { RunNewWorkOrder(s, r.workOrder, OfferOf(r)); }),
       Run([](Session& s, CurrentRecords& r) { RunNewStandaloneInvoice(s, r.standaloneInvoice); }),
       Run([](Session& s, CurrentRecords& r) { RunNewServiceInvoice(s, r.serviceInvoice); }),
       GoTo(Menu::Main)}},
     {Menu::ViewAndPrint,
-     "VELMAIN2.AID",
+     Form::ViewMenu,
      4,
      {Run([](Session& s, CurrentRecords& r) { RunViewWorkOrder(s, r.workOrder); }),
       Run([](Session& s, CurrentRecords& r) { RunViewStandaloneInvoice(s, r.standaloneInvoice); }),
       Run([](Session& s, CurrentRecords& r) { RunViewServiceInvoice(s, r.serviceInvoice); }),
       GoTo(Menu::Main)}},
     {Menu::Edit,
-     "VELMAIN3.AID",
+     Form::EditMenu,
      4,
      {Run([](Session& s, CurrentRecords& r) { RunEditWorkOrder(s, r.workOrder, OfferOf(r)); }),
       Run([](Session& s, CurrentRecords& r) { RunEditStandaloneInvoice(s, r.standaloneInvoice); }),
       Run([](Session& s, CurrentRecords& r) { RunEditServiceInvoice(s, r.serviceInvoice); }),
       GoTo(Menu::Main)}},
-    {Menu::Reports, "VELREP.AID", 3, {kBuildCallReports, kBuildInvoiceReports, GoTo(Menu::Main)}},
+    {Menu::Reports,
+     Form::ReportsMenu,
+     3,
+     {kBuildCallReports, kBuildInvoiceReports, GoTo(Menu::Main)}},
     {Menu::CallReports,
-     "VELRPWO.AID",
+     Form::CallReportsMenu,
      4,
      {Report(kOpenCallsReport), Report(kAssignedCallsReport), Report(kCompletedCallsReport),
       GoTo(Menu::Main)}},
     {Menu::InvoiceReports,
-     "VELRPIN.AID",
+     Form::InvoiceReportsMenu,
      3,
      {Report(kOpenInvoicesReport), Report(kPaidInvoicesReport), GoTo(Menu::Main)}},
 };
@@ -146,11 +150,11 @@ int Application::run() {
 // leaves the screen without the menu's items (or with the last menu's), so
 // its choice would mean nothing. The runtime says nothing of a failure
 // asked for so; the problem is said here, on row 25 until a key.
-bool Application::useMenuForm(const char* form, MenuEnd& end) {
-    const int status = session_.sendFormatted("USE,%s,RC", form).FileStatus;
+bool Application::useMenuForm(Form form, MenuEnd& end) {
+    const int status = session_.useAsking(form).FileStatus;
     if (status == 0) return true;
     const UseFailure& failure = UseFailureOf(status);
-    std::snprintf(problem_, sizeof problem_, "menu form %s cannot be used: %s", form,
+    std::snprintf(problem_, sizeof problem_, "menu form %s cannot be used: %s", FormFile(form),
                   failure.reason);
     char shown[sizeof problem_];
     std::memcpy(shown, problem_, sizeof shown);
@@ -167,7 +171,7 @@ void Application::startUp() {
     session_.writeNewLines(23);
     session_.sendFormatted("LIBRARY,%s", kFormLibrary);
     session_.send("KEYB,REPLACE");  // the first key typed in a field replaces its value
-    session_.send("USE,VELMOBAN.AID");
+    session_.use(Form::Banner);
     session_.waitForKey();  // the banner asks for the key itself
     RunCompanyStep(session_);
 }

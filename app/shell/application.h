@@ -3,6 +3,7 @@
 // and its number for the whole run.
 #pragma once
 
+#include "app/common/screens.h"
 #include "app/invoices/invoices.h"
 #include "app/workorders/work_order.h"
 
@@ -59,7 +60,7 @@ class Application {
     const char* problem() const { return problem_; }
 
   private:
-    bool useMenuForm(const char* form, MenuEnd& end);
+    bool useMenuForm(Form form, MenuEnd& end);
 
     Session& session_;
     CurrentRecords records_;

@@ -10,7 +10,7 @@
 #include "app/common/file_names.h"
 #include "app/common/report_file.h"
 #include "app/common/session.h"
-#include "app/workorders/text_format.h"
+#include "app/common/text_format.h"
 #include "app/workorders/work_order_file.h"
 #include "app/workorders/work_order_flows.h"
 #include "platform/files.h"
@@ -192,33 +192,6 @@ void BuildServiceCallReports(Session& session) {
     session.runCommandLine("del *.rep");
     char problem[81];
     if (!WriteServiceCallReports(problem, sizeof problem)) session.showProblem(problem);
-}
-
-ReportAnswer ShowReport(Session& session, const char* file) {
-    session.runCommandLine("cls");
-    session.writeOut("\n\n\n\n\n\n\n\n\n\nScreen or Printer (S/P)?  ");
-    const int answer = session.readIn();
-    if (answer != StandardInput::kEndOfInput) session.readIn();  // normally the end of the line
-    char line[128];
-    switch (answer) {
-        case 'S':
-        case 's':
-            session.runCommandLine("cls");
-            std::snprintf(line, sizeof line, "type %s|more", file);
-            session.runCommandLine(line);
-            session.runCommandLine("pause");
-            return ReportAnswer::Screen;
-        case 'P':
-        case 'p':
-            session.runCommandLine("cls");
-            std::snprintf(line, sizeof line, "type %s > prn", file);
-            session.runCommandLine(line);
-            session.printer().write("\f", 1);
-            session.endPrintJob();
-            return ReportAnswer::Printer;
-        default:
-            return ReportAnswer::Other;
-    }
 }
 
 }  // namespace wrench::app

@@ -2,7 +2,7 @@
 
 #include "app/common/question.h"
 #include "app/common/session.h"
-#include "app/workorders/text_format.h"
+#include "app/common/text_format.h"
 #include "platform/printer/printer.h"
 
 namespace wrench::app {

@@ -74,9 +74,9 @@ constexpr SearchKind kWorkOrderSearch = {"work orders", SearchWorkOrdersInto};
 // the search window (F2); false for Esc. The number shown is the last used.
 bool TypedOrPicked(Session& session, std::int32_t shown, float& number) {
     for (;;) {
-        session.send("USE,WOREAD.AID");
+        session.use(Form::WorkOrderLookUp);
         session.sendFormatted("display,WOREAD,=%ld", static_cast<long>(shown));
-        session.send("EXIT,FK0=V,ESC=A,FK2=A");
+        session.endKeys(EndKeys::LookUp);
         const runtime::ReplyRecord& reply = session.send("screen");
         if (TookValues(reply)) {
             number = session.send("recover,WOREAD").RealValue;
@@ -113,12 +113,12 @@ bool LookUpWorkOrder(Session& session, WorkOrder& order) {
 // The work-order form; F10 takes every text field back, Esc keeps the
 // order as it was. The number is only shown.
 void RunWorkOrderForm(Session& session, WorkOrder& order) {
-    session.send("USE,VEL11.AID");
+    session.use(Form::WorkOrder);
     session.send("first,NAME");
     for (int i = 0; i < kWorkOrderFieldCount; ++i)
         session.display(kWorkOrderFields[i].variable, order.fields[i].view());
     session.sendFormatted("display,WONUM,=%ld", static_cast<long>(order.number));
-    session.send("EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,BAT=P,RET=N");
+    session.endKeys(EndKeys::RecordForm);
     if (!TookValues(session.send("screen"))) return;
     for (int i = 0; i < kWorkOrderFieldCount; ++i)
         order.set(static_cast<WorkOrderField>(i), session.recover(kWorkOrderFields[i].variable));

@@ -24,8 +24,4 @@ void RunViewWorkOrder(Session& session, WorkOrder& order);
 // The three service-call report files, built anew.
 void BuildServiceCallReports(Session& session);
 
-enum class ReportAnswer { Screen, Printer, Other };
-// The report display: asks screen or printer and shows or prints the file.
-ReportAnswer ShowReport(Session& session, const char* file);
-
 }  // namespace wrench::app

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/report_display.h"
 #include "app/workorders/call_reports.h"
 #include "app/workorders/work_order_file.h"
 #include "app/workorders/work_order_flows.h"

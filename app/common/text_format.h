@@ -1,4 +1,4 @@
-// What the work-order printouts and reports need of formatted output: "%s"
+// What the printouts and reports need of formatted output: "%s"
 // writes a text up to its first NUL, as the C library does, "%ld" a number
 // in decimal, and every other byte of the format goes out as it stands.
 // Formats are the printouts' own literals, so a row of a table reads like
