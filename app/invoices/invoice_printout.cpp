@@ -54,6 +54,26 @@ class Amount {
     char text_[48];
 };
 
+// The material lines, the same on both invoices but for the blanks before
+// the last column's bar and the field that describes a line.
+void MaterialLines(platform::Printer& printer, const InvoiceRecord& invoice, const char* pad,
+                   int (*description)(int line)) {
+    const AmountFields& fields = invoice.layout().amounts;
+    const TextRoles& roles = invoice.layout().textRoles;
+    const auto text = [&](int field) { return invoice.text(field).text; };
+    for (int k = 1; k <= fields.lines; ++k) {
+        if (IsEmptyLine(invoice, k)) {
+            Put(printer, "\n|\r\t|\r\t\t\t\t\t\t|\r\t\t\t\t\t\t\t |\r\t\t\t\t\t\t\t\t%s|", pad);
+        } else {
+            Put(printer,
+                "\n|%d\r\t|%s\r\t\t\t\t\t\t|%s\r\t\t\t\t\t\t\t |  %s\r\t\t\t\t\t\t\t\t%s|  %s",
+                static_cast<int>(invoice.value(QuantityField(fields, k))), text(description(k)),
+                text(PartField(roles, k)), Amount(UnitPrice(invoice, k), 7).c_str(), pad,
+                Amount(LinePrice(invoice, k), 8).c_str());
+        }
+    }
+}
+
 // The material-line column heading, the same on both invoices.
 void MaterialHeading(platform::Printer& printer) {
     Put(printer,
@@ -104,17 +124,7 @@ void PrintServiceInvoice(platform::Printer& printer, const CompanyInfo& company,
     SideRule(printer);
     MaterialHeading(printer);
     LongRule(printer);
-    for (int k = 1; k <= kMaterialLines; ++k) {
-        if (IsEmptyLine(invoice, k)) {
-            Put(printer, "\n|\r\t|\r\t\t\t\t\t\t|\r\t\t\t\t\t\t\t |\r\t\t\t\t\t\t\t\t   |");
-        } else {
-            Put(printer,
-                "\n|%d\r\t|%s\r\t\t\t\t\t\t|%s\r\t\t\t\t\t\t\t |  %s\r\t\t\t\t\t\t\t\t   |  "
-                "%s",
-                static_cast<int>(invoice.value(Qty(k))), text(Item(k)), text(Part(k)),
-                Amount(UnitPrice(invoice, k), 7).c_str(), Amount(LinePrice(invoice, k), 8).c_str());
-        }
-    }
+    MaterialLines(printer, invoice, "   ", Item);
     Put(printer, "\r%.78s", kUnderscores80);
     Put(printer, "\n\t\t\t\t\t\t\tMaterial:\r\t\t\t\t\t\t\t\t   |  %s",
         Amount(amounts.material, 8).c_str());
@@ -163,17 +173,7 @@ void PrintStandaloneInvoice(platform::Printer& printer, const CompanyInfo& compa
     SideRule(printer);
     MaterialHeading(printer);
     LongRule(printer);
-    for (int k = 1; k <= kMaterialLines; ++k) {
-        if (IsEmptyLine(invoice, k)) {
-            Put(printer, "\n|\r\t|\r\t\t\t\t\t\t|\r\t\t\t\t\t\t\t |\r\t\t\t\t\t\t\t\t    |");
-        } else {
-            Put(printer,
-                "\n|%d\r\t|%s\r\t\t\t\t\t\t|%s\r\t\t\t\t\t\t\t |  %s\r\t\t\t\t\t\t\t\t    |  "
-                "%s",
-                static_cast<int>(invoice.value(Qty(k))), text(Desc(k)), text(Part(k)),
-                Amount(UnitPrice(invoice, k), 7).c_str(), Amount(LinePrice(invoice, k), 8).c_str());
-        }
-    }
+    MaterialLines(printer, invoice, "    ", Desc);
     LongRule(printer);
 
     Put(printer, "\n\r\t\t\t\t\t\t\t\b\b\b|\r\t\t\t\t\t\t\t\t    |");
