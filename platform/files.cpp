@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "platform/ascii_case.h"
+#include "platform/descriptor.h"
+#include "platform/io.h"
 
 namespace wrench::platform {
 
@@ -24,23 +26,21 @@ constexpr std::size_t kLongestLookedUpName = 255;
 // Opens without waiting, since a FIFO or a device would hold the open until
 // someone answered, and keeps only regular files.
 long OpenRegularFile(const char* name, int flags) {
-    const int fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    Descriptor file(::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    if (file.get() < 0) {
         // Only a FIFO without a reader or a device with nothing behind it
         // answers ENXIO here; it must not pass for a drive that is not ready.
         if (errno == ENXIO) errno = kNoRegularFileForTheRuntime;
         return -1;
     }
     struct stat status {};
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const bool regular = ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode);
     if (!regular) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : kNoRegularFileForTheRuntime;
-        ::close(fd);
-        errno = error;
+        errno = S_ISDIR(status.st_mode) ? EISDIR : kNoRegularFileForTheRuntime;
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    return file.release();
 }
 
 bool SameButForCase(const char* a, const char* b) {
@@ -64,12 +64,13 @@ bool FindIgnoringCase(const char* name, char (&found)[kLongestLookedUpName + 1])
     std::memcpy(found, name, prefix);
     found[prefix] = 0;
     if (prefix > 1) found[prefix - 1] = 0;  // the directory without its last slash
-    const int directory = ::open(prefix == 0 ? "." : found, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) return false;
+    const Descriptor directory(
+        ::open(prefix == 0 ? "." : found, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0) return false;
     char best[kLongestLookedUpName + 1] = {};
     alignas(dirent64) char buffer[2048];
     for (;;) {
-        const ssize_t got = ::getdents64(directory, buffer, sizeof buffer);
+        const ssize_t got = ::getdents64(directory.get(), buffer, sizeof buffer);
         if (got <= 0) break;
         for (ssize_t at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
@@ -79,7 +80,6 @@ bool FindIgnoringCase(const char* name, char (&found)[kLongestLookedUpName + 1])
                 std::memcpy(best, entry->d_name, std::strlen(entry->d_name) + 1);
         }
     }
-    ::close(directory);
     if (best[0] == 0) return false;
     std::memcpy(found, name, prefix);
     std::memcpy(found + prefix, best, std::strlen(best) + 1);
@@ -165,18 +165,30 @@ FileResult Files::create(const char* name) {
 }
 
 FileResult Files::read(int handle, void* buffer, std::size_t count) {
-    return perform(FileOp::Read, [&] { return static_cast<long>(::read(handle, buffer, count)); });
+    return perform(FileOp::Read, [&] {
+        // What came before a failure is what this read gives; the next one
+        // meets the failure.
+        std::size_t got = 0;
+        const int error = ReadAll(handle, buffer, count, got);
+        if (error == 0 || got > 0) return static_cast<long>(got);
+        errno = error;
+        return -1L;
+    });
 }
 
 FileResult Files::write(int handle, const void* buffer, std::size_t count) {
+    // The caller asked for all of it. A write retried after a critical
+    // error goes on from where the failed one stopped, so that no byte is
+    // written twice.
+    std::size_t written = 0;
     return perform(FileOp::Write, [&] {
-        // A short write is a failure: the caller asked for all of it.
-        ssize_t written = ::write(handle, buffer, count);
-        if (written >= 0 && static_cast<std::size_t>(written) != count) {
-            errno = ENOSPC;
-            return -1L;
-        }
-        return static_cast<long>(written);
+        std::size_t now = 0;
+        const int error =
+            WriteAll(handle, static_cast<const char*>(buffer) + written, count - written, &now);
+        written += now;
+        if (error == 0) return static_cast<long>(count);
+        errno = error;
+        return -1L;
     });
 }
 
@@ -242,26 +254,24 @@ HostFile OpenHostFile(const char* path, int flags, HostLinks links, HostKinds ki
     // What was looked at may have changed since: the open neither waits nor
     // follows a link it must not, and the file opened is looked at again.
     const int noLinks = links == HostLinks::Refuse ? O_NOFOLLOW : 0;
-    int fd = -1;
+    Descriptor file;
     do {
-        fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noLinks, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+        file = Descriptor(::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noLinks, mode));
+    } while (file.get() < 0 && errno == EINTR);
+    if (file.get() < 0) {
         if (errno == ELOOP && noLinks != 0) return {-1, kASymbolicLink};
         // A FIFO without a reader answers a write open so.
         if (errno == ENXIO && kinds == HostKinds::RegularFile) return {-1, kNotARegularFile};
         return {-1, errno};
     }
+    const int fd = file.get();
     struct stat status {};
     int refusal = ::fstat(fd, &status) != 0 ? errno : RefusalOfKind(status.st_mode, kinds);
     if (refusal == 0 && (flags & O_NONBLOCK) == 0 &&
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         refusal = errno;
-    if (refusal != 0) {
-        ::close(fd);
-        return {-1, refusal};
-    }
-    return {fd, 0};
+    if (refusal != 0) return {-1, refusal};
+    return {file.release(), 0};
 }
 
 const char* HostFileReason(int error) {
@@ -272,37 +282,18 @@ const char* HostFileReason(int error) {
 
 int ReadHostFile(const char* path, std::string& out) {
     out.clear();
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    const Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return errno;
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        return EISDIR;
-    }
-    char buffer[8192];
-    int error = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) error = errno;
-        if (got <= 0) break;
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return error;
+    if (::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) return EISDIR;
+    return ReadToEnd(file.get(), out);
 }
 
 int WriteHostFile(const char* path, std::string_view bytes) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    int error = 0;
-    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) error = put < 0 ? errno : EIO;
-        if (put > 0) done += static_cast<std::size_t>(put);
-    }
-    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    Descriptor file(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.get() < 0) return errno;
+    int error = WriteAll(file.get(), bytes.data(), bytes.size());
+    if (!file.close() && error == 0 && errno != EINTR) error = errno;
     return error;
 }
 

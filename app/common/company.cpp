@@ -10,8 +10,10 @@
 #include <string>
 
 #include "app/common/session.h"
+#include "platform/descriptor.h"
 #include "platform/files.h"
 #include "platform/folder_sync.h"
+#include "platform/io.h"
 
 namespace wrench::app {
 
@@ -53,12 +55,10 @@ bool ReadCompanyFile(const char* path, CompanyInfo& company, int* reason, bool* 
     const platform::HostFile opened =
         platform::OpenHostFile(path, O_RDONLY, platform::HostLinks::Refuse);
     if (opened.fd < 0) return failed(opened.error);
-    std::FILE* file = ::fdopen(opened.fd, "rb");
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(opened.fd);
-        return failed(error);
-    }
+    platform::Descriptor held(opened.fd);
+    std::FILE* file = ::fdopen(held.get(), "rb");
+    if (file == nullptr) return failed(errno);
+    held.release();  // the stream closes it
     // Six reads take at most the sum of the widths; one character more
     // tells a longer file.
     char text[kCompanyFileSize + 1];
@@ -115,19 +115,12 @@ std::string FolderOf(const std::string& path) {
 bool WriteNewFile(const std::string& name, const std::string& text, std::string& error) {
     if (::unlink(name.c_str()) != 0 && errno != ENOENT)
         return Failed(error, name, "cannot be removed", errno);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return Failed(error, name, "cannot be made", errno);
-    std::size_t done = 0;
-    int cause = 0;
-    while (done < text.size() && cause == 0) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote > 0)
-            done += static_cast<std::size_t>(wrote);
-        else if (wrote < 0 && errno != EINTR)
-            cause = errno;
-    }
-    if (cause == 0 && ::fsync(fd) != 0) cause = errno;
-    if (::close(fd) != 0 && cause == 0) cause = errno;
+    platform::Descriptor file(
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.get() < 0) return Failed(error, name, "cannot be made", errno);
+    int cause = platform::WriteAll(file.get(), text.data(), text.size());
+    if (cause == 0 && ::fsync(file.get()) != 0) cause = errno;
+    if (!file.close() && cause == 0) cause = errno;
     if (cause == 0) return true;
     ::unlink(name.c_str());
     return Failed(error, name, "cannot be written", cause);

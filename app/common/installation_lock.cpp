@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+
+#include "platform/descriptor.h"
 
 namespace wrench::app {
 
@@ -32,18 +35,17 @@ bool LockPath(const char* directory, char (&path)[4096]) {
 int OpenLockFile(const char* directory, int flags) {
     char path[4096];
     if (!LockPath(directory, path)) return -1;
-    const int fd = ::open(path, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
-    if (fd < 0) {
+    platform::Descriptor file(
+        ::open(path, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644));
+    if (file.get() < 0) {
         // A device with nothing behind it answers so; it is no lock file.
         if (errno == ENXIO || errno == ENODEV) errno = kNotARegularFile;
         return -1;
     }
     struct stat status {};
-    const bool looked = ::fstat(fd, &status) == 0;
-    if (looked && S_ISREG(status.st_mode)) return fd;
-    const int cause = !looked ? errno : S_ISDIR(status.st_mode) ? EISDIR : kNotARegularFile;
-    ::close(fd);
-    errno = cause;
+    const bool looked = ::fstat(file.get(), &status) == 0;
+    if (looked && S_ISREG(status.st_mode)) return file.release();
+    if (looked) errno = S_ISDIR(status.st_mode) ? EISDIR : kNotARegularFile;
     return -1;
 }
 
@@ -81,8 +83,7 @@ InstallationLock::~InstallationLock() {
 }
 
 void InstallationLock::release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_ = platform::Descriptor();
 }
 
 const char* KindOfNonRegularFile(unsigned mode) {
@@ -110,29 +111,21 @@ std::string LockFileProblem(const char* directory, int error) {
 
 InstallationLock::Outcome InstallationLock::take(const char* directory) {
     release();
-    const int fd = OpenLockFile(directory, O_RDONLY | O_CREAT);
-    if (fd < 0) return Outcome::Failed;
-    if (TryLock(fd, LOCK_EX) != 0) {
-        const int cause = errno;
-        ::close(fd);
-        errno = cause;
-        return cause == EWOULDBLOCK ? Outcome::InUse : Outcome::Failed;
-    }
-    fd_ = fd;
+    platform::Descriptor file(OpenLockFile(directory, O_RDONLY | O_CREAT));
+    if (file.get() < 0) return Outcome::Failed;
+    if (TryLock(file.get(), LOCK_EX) != 0)
+        return errno == EWOULDBLOCK ? Outcome::InUse : Outcome::Failed;
+    fd_ = std::move(file);
     return Outcome::Taken;
 }
 
 InstallationUse InstallationInUse(const char* directory) {
     // A missing lock file is no program: one that runs has made it.
-    const int fd = OpenLockFile(directory, O_RDONLY);
-    if (fd < 0) return errno == ENOENT ? InstallationUse::Free : InstallationUse::Unknown;
-    InstallationUse use = InstallationUse::Free;
-    if (TryLock(fd, LOCK_SH) != 0)
-        use = errno == EWOULDBLOCK ? InstallationUse::InUse : InstallationUse::Unknown;
-    const int cause = errno;
-    ::close(fd);  // only read: its close loses nothing
-    errno = cause;
-    return use;
+    const platform::Descriptor file(OpenLockFile(directory, O_RDONLY));
+    if (file.get() < 0) return errno == ENOENT ? InstallationUse::Free : InstallationUse::Unknown;
+    if (TryLock(file.get(), LOCK_SH) != 0)
+        return errno == EWOULDBLOCK ? InstallationUse::InUse : InstallationUse::Unknown;
+    return InstallationUse::Free;
 }
 
 InstallationLock::Outcome HoldInstallation(const char* directory, InstallationLock& lock,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/common/record_journal.h"
+#include "platform/descriptor.h"
 
 namespace wrench::app {
 
@@ -29,11 +30,11 @@ class InstallationLock {
     // for a folder, EINVAL for a FIFO, a device or a socket (never waited
     // on). LockFileProblem says which.
     Outcome take(const char* directory);
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_.get() >= 0; }
     void release();
 
   private:
-    int fd_ = -1;
+    platform::Descriptor fd_;
 };
 
 // Whether a program holds the lock of the installation in directory;

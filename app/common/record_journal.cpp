@@ -14,6 +14,7 @@
 #include "app/common/text_field.h"
 #include "platform/descriptor.h"
 #include "platform/files.h"
+#include "platform/io.h"
 
 namespace wrench::app {
 
@@ -122,33 +123,6 @@ bool MakePaths(const char* path, Paths& paths) {
 
 using platform::Descriptor;
 
-// The whole of size bytes at offset; -1 (errno set) or the count written,
-// fewer only when the file would take no more.
-ssize_t WriteAt(int fd, const char* bytes, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n =
-            ::pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && done == 0) return -1;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-ssize_t ReadAt(int fd, char* bytes, std::size_t size, off_t offset) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, bytes + got, size - got, offset + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 bool SyncDirectory(const char* directory) {
     Descriptor fd(::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return false;
@@ -167,10 +141,12 @@ bool RemoveJournal(const Paths& paths) {
 bool Restore(int fd, const Journal& journal) {
     const off_t offset = static_cast<off_t>(journal.offset);
     Boundary(JournalBoundary::RestoreRecord, fd, journal.bytes, journal.kept, offset);
-    if (journal.kept > 0 &&
-        WriteAt(fd, journal.bytes, journal.kept, offset) != static_cast<ssize_t>(journal.kept)) {
-        if (errno == 0) errno = EIO;
-        return false;
+    if (journal.kept > 0) {
+        if (const int error = platform::WriteAt(fd, journal.bytes, journal.kept, offset);
+            error != 0) {
+            errno = error;
+            return false;
+        }
     }
     if (journal.offset + journal.recordSize > journal.oldLength) {
         Boundary(JournalBoundary::RestoreLength, fd, nullptr, 0,
@@ -196,13 +172,11 @@ RollBack RollBackWith(const char* path, const Paths& paths, int& error) {
     }
     // One byte more than the longest journal tells a longer file from it.
     char bytes[kLongestJournal + 1];
-    const ssize_t got = ReadAt(journalFile.get(), bytes, sizeof bytes, 0);
-    if (got < 0) {
-        error = errno;
-        return RollBack::Failed;
-    }
+    std::size_t got = 0;
+    error = platform::ReadAt(journalFile.get(), bytes, sizeof bytes, 0, got);
+    if (error != 0) return RollBack::Failed;
     Journal journal;
-    if (!Decode(bytes, static_cast<std::size_t>(got), journal)) {
+    if (!Decode(bytes, got, journal)) {
         if (RemoveJournal(paths)) return RollBack::Discarded;
         error = errno;
         return RollBack::Failed;
@@ -238,9 +212,10 @@ bool WriteJournal(const Paths& paths, const Journal& journal, bool& made) {
     if (fd.get() < 0) return false;
     made = true;
     Boundary(JournalBoundary::WriteJournal, fd.get(), bytes, size, 0);
-    const ssize_t written = WriteAt(fd.get(), bytes, size, 0);
-    if (written != static_cast<ssize_t>(size)) {
-        if (written >= 0) errno = ENOSPC;
+    std::size_t written = 0;
+    if (const int error = platform::WriteAt(fd.get(), bytes, size, 0, &written); error != 0) {
+        // A journal cut short is told as the disk's running out of room.
+        errno = written > 0 ? ENOSPC : error;
         return false;
     }
     Boundary(JournalBoundary::SyncJournal, fd.get());
@@ -256,12 +231,20 @@ RecordWriteResult Failed(RecordWriteFault fault, int error, long written = 0) {
     return result;
 }
 
+// The record written at offset: a failure before any of it went out, or
+// one that cut it short (the count written then says how far it got).
+RecordWriteResult WriteRecord(int fd, const char* bytes, std::size_t size, off_t offset) {
+    std::size_t written = 0;
+    const int error = platform::WriteAt(fd, bytes, size, offset, &written);
+    if (error == 0) return {};
+    if (written == 0) return Failed(RecordWriteFault::Write, error);
+    return Failed(RecordWriteFault::ShortWrite, 0, static_cast<long>(written));
+}
+
 // A save without a journal, for what is not a regular file.
 RecordWriteResult WritePlain(int fd, const char* bytes, std::size_t size, off_t offset) {
-    const ssize_t written = WriteAt(fd, bytes, size, offset);
-    if (written < 0) return Failed(RecordWriteFault::Write, errno);
-    if (written != static_cast<ssize_t>(size))
-        return Failed(RecordWriteFault::ShortWrite, 0, static_cast<long>(written));
+    const RecordWriteResult written = WriteRecord(fd, bytes, size, offset);
+    if (written.fault != RecordWriteFault::None) return written;
     if (::fsync(fd) != 0) return Failed(RecordWriteFault::Sync, errno);
     return {};
 }
@@ -306,8 +289,11 @@ RecordWriteResult WriteRecordUnderJournal(int fd, const char* path, const char* 
     const off_t within = status.st_size > offset ? status.st_size - offset : 0;
     const std::size_t wanted =
         within < static_cast<off_t>(size) ? static_cast<std::size_t>(within) : size;
-    if (ReadAt(fd, old, wanted, offset) != static_cast<ssize_t>(wanted))
-        return Failed(RecordWriteFault::Journal, errno != 0 ? errno : EIO);
+    std::size_t got = 0;
+    if (const int failure = platform::ReadAt(fd, old, wanted, offset, got); failure != 0)
+        return Failed(RecordWriteFault::Journal, failure);
+    // The file grew shorter since it was looked at.
+    if (got != wanted) return Failed(RecordWriteFault::Journal, EIO);
     if (place == RecordPlace::Blank && !HoldsNoRecord(old, wanted))
         return Failed(RecordWriteFault::Occupied, 0);
     const Journal journal{
@@ -321,11 +307,8 @@ RecordWriteResult WriteRecordUnderJournal(int fd, const char* path, const char* 
     }
 
     Boundary(JournalBoundary::WriteRecord, fd, bytes, size, offset);
-    const ssize_t written = WriteAt(fd, bytes, size, offset);
-    if (written < 0) return Undo(Failed(RecordWriteFault::Write, errno), path, paths);
-    if (written != static_cast<ssize_t>(size))
-        return Undo(Failed(RecordWriteFault::ShortWrite, 0, static_cast<long>(written)), path,
-                    paths);
+    const RecordWriteResult written = WriteRecord(fd, bytes, size, offset);
+    if (written.fault != RecordWriteFault::None) return Undo(written, path, paths);
     Boundary(JournalBoundary::SyncRecord, fd);
     if (::fsync(fd) != 0) return Undo(Failed(RecordWriteFault::Sync, errno), path, paths);
     // The record is on the disk; a journal that cannot go would undo it

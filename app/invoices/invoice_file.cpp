@@ -12,6 +12,7 @@
 
 #include "app/common/record_journal.h"
 #include "platform/descriptor.h"
+#include "platform/io.h"
 
 namespace wrench::app {
 
@@ -32,29 +33,24 @@ void Say(FileProblem& problem, const char* format, ...) {
 
 // A read the system refused: the message, and the errno that tells it
 // from a file that holds something wrong.
-void SayCannotRead(FileProblem& problem, const char* file) {
-    problem.error = errno;
+void SayCannotRead(FileProblem& problem, const char* file, int error) {
+    problem.error = error;
     Say(problem, "%s cannot be read: %s", file, std::strerror(problem.error));
 }
 
 int OpenForReading(const InvoiceLayout& layout, FileProblem& problem) {
     const int fd = ::open(layout.fileName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) SayCannotRead(problem, layout.fileName);
+    if (fd < 0) SayCannotRead(problem, layout.fileName, errno);
     return fd;
 }
 
-// Reads up to size bytes at offset; fewer only at the end of the file.
-// -1 (errno set) when the read failed.
-long ReadAt(int fd, char* out, std::size_t size, std::int64_t offset) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset) + got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<long>(got);
+// Reads up to size bytes at offset into out, got of them: fewer only at the
+// end of the file. False with the problem said when the read failed.
+bool ReadFileAt(const InvoiceLayout& layout, int fd, char* out, std::size_t size,
+                std::int64_t offset, std::size_t& got, FileProblem& problem) {
+    const int error = platform::ReadAt(fd, out, size, static_cast<off_t>(offset), got);
+    if (error != 0) SayCannotRead(problem, layout.fileName, error);
+    return error == 0;
 }
 
 // The number in the last seven bytes: blanks, digits, then nothing but
@@ -76,19 +72,15 @@ std::int64_t ParseLastNumber(const char* bytes, int size) {
 bool FindLastNumber(const InvoiceLayout& layout, int fd, std::int32_t& last, FileProblem& problem) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        SayCannotRead(problem, layout.fileName);
+        SayCannotRead(problem, layout.fileName, errno);
         return false;
     }
     char tail[kLastNumberBytes];
-    long got = -1;
-    if (status.st_size >= kLastNumberBytes)
-        got = ReadAt(fd, tail, sizeof tail, status.st_size - kLastNumberBytes);
-    if (got < 0 && status.st_size >= kLastNumberBytes) {
-        SayCannotRead(problem, layout.fileName);
+    std::size_t got = 0;
+    if (status.st_size >= kLastNumberBytes &&
+        !ReadFileAt(layout, fd, tail, sizeof tail, status.st_size - kLastNumberBytes, got, problem))
         return false;
-    }
-    const std::int64_t number =
-        got == kLastNumberBytes ? ParseLastNumber(tail, kLastNumberBytes) : -1;
+    const std::int64_t number = got == sizeof tail ? ParseLastNumber(tail, kLastNumberBytes) : -1;
     if (!IsInvoiceNumber(layout, number)) {
         Say(problem, "%s does not end in a %s number; nothing was written", layout.fileName,
             layout.kind);
@@ -208,7 +200,7 @@ bool ReadEveryInvoiceRecord(const InvoiceLayout& layout, InvoiceBytesStep step, 
     if (file.get() < 0) return false;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
-        SayCannotRead(problem, layout.fileName);
+        SayCannotRead(problem, layout.fileName, errno);
         return false;
     }
     fileSize = status.st_size;
@@ -217,12 +209,9 @@ bool ReadEveryInvoiceRecord(const InvoiceLayout& layout, InvoiceBytesStep step, 
     const std::size_t chunk = kChunkRecords * length;
     const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(chunk);
     for (std::int64_t first = 0; first < fileSize; first += static_cast<std::int64_t>(chunk)) {
-        const long got = ReadAt(file.get(), buffer.get(), chunk, first);
-        if (got < 0) {
-            SayCannotRead(problem, layout.fileName);
+        std::size_t have = 0;
+        if (!ReadFileAt(layout, file.get(), buffer.get(), chunk, first, have, problem))
             return false;
-        }
-        const std::size_t have = static_cast<std::size_t>(got);
         for (std::size_t at = 0; at < have; at += length) {
             const std::int64_t offset = first + static_cast<std::int64_t>(at);
             step(context, {static_cast<std::int32_t>(layout.base + offset / layout.recordLength),
@@ -242,14 +231,12 @@ bool ReadInvoice(InvoiceRecord& record, std::int32_t number, FileProblem& proble
     Descriptor file(OpenForReading(layout, problem));
     if (file.get() < 0) return false;
     char bytes[kLongestInvoiceRecord];
-    const long got = ReadAt(file.get(), bytes, static_cast<std::size_t>(layout.recordLength),
-                            RecordOffset(layout, number));
-    if (got < 0) {
-        SayCannotRead(problem, layout.fileName);
+    std::size_t got = 0;
+    if (!ReadFileAt(layout, file.get(), bytes, static_cast<std::size_t>(layout.recordLength),
+                    RecordOffset(layout, number), got, problem))
         return false;
-    }
     record.number = number;
-    ParseInvoiceRecord(bytes, static_cast<std::size_t>(got), record);
+    ParseInvoiceRecord(bytes, got, record);
     return true;
 }
 
@@ -261,14 +248,10 @@ bool WriteNewInvoice(const InvoiceRecord& record, FileProblem& problem) {
     return Write(record, RecordPlace::Blank, problem);
 }
 
-InvoiceScan::~InvoiceScan() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 bool InvoiceScan::open(FileProblem& problem) {
-    fd_ = OpenForReading(layout_, problem);
-    if (fd_ < 0) return false;
-    if (!FindLastNumber(layout_, fd_, last_, problem)) return false;
+    fd_ = platform::Descriptor(OpenForReading(layout_, problem));
+    if (fd_.get() < 0) return false;
+    if (!FindLastNumber(layout_, fd_.get(), last_, problem)) return false;
     next_ = layout_.base + 1;
     bufferFirst_ = next_;
     bufferRecords_ = 0;
@@ -280,17 +263,12 @@ bool InvoiceScan::fill(FileProblem& problem) {
     const std::int32_t left = last_ - next_ + 1;
     bufferRecords_ = left < kBufferedRecords ? static_cast<int>(left) : kBufferedRecords;
     const std::size_t want = static_cast<std::size_t>(bufferRecords_) * layout_.recordLength;
-    const long got = ReadAt(fd_, buffer_, want, RecordOffset(layout_, bufferFirst_));
-    if (got < 0) {
-        SayCannotRead(problem, layout_.fileName);
-        return false;
-    }
-    bufferBytes_ = static_cast<std::size_t>(got);
-    return true;
+    return ReadFileAt(layout_, fd_.get(), buffer_, want, RecordOffset(layout_, bufferFirst_),
+                      bufferBytes_, problem);
 }
 
 bool InvoiceScan::next(InvoiceFields& fields, std::int32_t& number, FileProblem& problem) {
-    if (fd_ < 0 || next_ > last_) return false;
+    if (fd_.get() < 0 || next_ > last_) return false;
     if (next_ >= bufferFirst_ + bufferRecords_ && !fill(problem)) return false;
     const std::size_t length = static_cast<std::size_t>(layout_.recordLength);
     const std::size_t start = static_cast<std::size_t>(next_ - bufferFirst_) * length;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/invoices/invoice_record.h"
+#include "platform/descriptor.h"
 
 namespace wrench::app {
 
@@ -70,7 +71,6 @@ class InvoiceScan {
   public:
     // The lifetime of the layout must exceed that of the scan.
     explicit InvoiceScan(const InvoiceLayout& layout) : layout_(layout) {}
-    ~InvoiceScan();
     InvoiceScan(const InvoiceScan&) = delete;
     InvoiceScan& operator=(const InvoiceScan&) = delete;
 
@@ -89,7 +89,7 @@ class InvoiceScan {
     bool fill(FileProblem& problem);
 
     const InvoiceLayout& layout_;
-    int fd_ = -1;
+    platform::Descriptor fd_;
     std::int32_t last_ = 0;
     std::int32_t next_ = 0;         // the number next() gives
     std::int32_t bufferFirst_ = 0;  // the number of the buffer's first record

@@ -14,7 +14,9 @@
 #include "app/common/file_names.h"
 #include "app/invoices/invoice_layout.h"
 #include "app/workorders/work_order.h"
+#include "platform/descriptor.h"
 #include "platform/folder_sync.h"
+#include "platform/io.h"
 
 namespace wrench::app {
 
@@ -281,31 +283,36 @@ struct InstallFile {
     Bytes bytes;
 };
 
+// A file this run made, taken away again once the installation cannot be
+// finished; one that stays is told after the failure, since the next run
+// would find it in the way.
+void RemoveHalfMade(const std::filesystem::path& path, std::string& error) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        error += "; " + path.string() + ": cannot be removed: " + std::strerror(errno);
+}
+
+// The same for a folder this run made, but only when it is empty: what
+// someone else put there since stays, and so does the folder.
+void RemoveMadeFolder(const std::filesystem::path& folder, std::string& error) {
+    if (::rmdir(folder.c_str()) == 0) return;
+    if (errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST)
+        error += "; " + folder.string() + ": cannot be removed: " + std::strerror(errno);
+}
+
 // Creates path with bytes, never replacing a file; flushed to disk.
 bool CreateFile(const std::filesystem::path& path, const Bytes& bytes, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    platform::Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (file.get() < 0) {
         error = path.string() + ": " + std::strerror(errno);
         return false;
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = path.string() + ": " + std::strerror(n < 0 ? errno : ENOSPC);
-            ::close(fd);
-            ::unlink(path.c_str());
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    if (!synced) error = path.string() + ": " + std::strerror(errno);
-    const bool closed = ::close(fd) == 0;
-    if (synced && !closed) error = path.string() + ": " + std::strerror(errno);
-    if (synced && closed) return true;
-    ::unlink(path.c_str());
+    int failure = platform::WriteAll(file.get(), bytes.data(), bytes.size());
+    if (failure == 0 && ::fsync(file.get()) != 0) failure = errno;
+    // Once a write or the flush has failed, the close has nothing to add.
+    if (!file.close() && failure == 0) failure = errno;
+    if (failure == 0) return true;
+    error = path.string() + ": " + std::strerror(failure);
+    RemoveHalfMade(path, error);
     return false;
 }
 
@@ -329,7 +336,7 @@ bool MakeFolders(const std::filesystem::path& folder, bool& made, std::string& e
                                                              : ENOTDIR;
     if (failure == 0) return true;
     error = folder.string() + ": cannot make the directory: " + std::strerror(failure);
-    if (made) ::rmdir(folder.c_str());
+    if (made) RemoveMadeFolder(folder, error);
     return false;
 }
 
@@ -353,8 +360,8 @@ bool MakeInstallation(const std::string& directory, bool demo, std::string& erro
     // Nothing half-made stays behind: take back what this run created, the
     // folder too when this run made it.
     const auto takeBack = [&](std::size_t created) {
-        for (std::size_t j = 0; j < created; ++j) fs::remove(root / files[j].name, code);
-        if (madeFolder) fs::remove(root, code);  // only when it is empty
+        for (std::size_t j = 0; j < created; ++j) RemoveHalfMade(root / files[j].name, error);
+        if (madeFolder) RemoveMadeFolder(root, error);
         return false;
     };
     for (const InstallFile& file : files) {

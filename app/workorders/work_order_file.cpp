@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "app/common/record_journal.h"
+#include "platform/descriptor.h"
+#include "platform/io.h"
 
 namespace wrench::app {
 
@@ -54,59 +56,44 @@ WorkOrderFault FaultOfWrite(RecordWriteFault fault) {
 // wo.dat open for one operation; closed when it goes.
 class OpenFile {
   public:
-    OpenFile() = default;
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
     // Only a regular file is opened; O_NONBLOCK keeps a FIFO of that name
     // from holding the open.
     bool open(int mode, WorkOrderProblem& problem) {
-        fd_ = ::open(kWorkOrderFile, mode | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) return Fail(problem, WorkOrderFault::CannotOpen, errno);
+        file_ = platform::Descriptor(::open(kWorkOrderFile, mode | O_CLOEXEC | O_NONBLOCK));
+        if (file_.get() < 0) return Fail(problem, WorkOrderFault::CannotOpen, errno);
         struct stat status;
-        if (::fstat(fd_, &status) != 0) return Fail(problem, WorkOrderFault::CannotOpen, errno);
+        if (::fstat(file_.get(), &status) != 0)
+            return Fail(problem, WorkOrderFault::CannotOpen, errno);
         if (!S_ISREG(status.st_mode)) return Fail(problem, WorkOrderFault::NotAFile);
         size_ = status.st_size;
         return true;
     }
     // The close of a file that was written says whether the write held.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-    int fd() const { return fd_; }
+    bool close() { return file_.close(); }
+    int fd() const { return file_.get(); }
     off_t size() const { return size_; }
 
+    // Reads up to size bytes at position into buffer, got of them: fewer
+    // only at the end of the file. False with the problem said on failure.
+    bool readAt(char* buffer, std::size_t size, off_t position, std::size_t& got,
+                WorkOrderProblem& problem) const {
+        const int error = platform::ReadAt(file_.get(), buffer, size, position, got);
+        return error == 0 || Fail(problem, WorkOrderFault::ReadFailed, error);
+    }
+
   private:
-    int fd_ = -1;
+    platform::Descriptor file_;
     off_t size_ = 0;
 };
-
-// Reads up to size bytes at position; fewer only at the end of the file.
-// -1 with errno on failure.
-ssize_t ReadAt(int fd, char* buffer, std::size_t size, off_t position) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, buffer + got, size - got, position + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
 
 bool LastNumberOf(const OpenFile& file, std::int32_t& last, WorkOrderProblem& problem) {
     char tail[kWorkOrderNumberWidth];
     if (file.size() < kWorkOrderNumberWidth) return Fail(problem, WorkOrderFault::NoLastNumber);
-    const ssize_t got = ReadAt(file.fd(), tail, sizeof tail, file.size() - kWorkOrderNumberWidth);
-    if (got < 0) return Fail(problem, WorkOrderFault::ReadFailed, errno);
+    std::size_t got = 0;
+    if (!file.readAt(tail, sizeof tail, file.size() - kWorkOrderNumberWidth, got, problem))
+        return false;
     std::int32_t number = 0;
-    if (got != kWorkOrderNumberWidth || !ParseWorkOrderNumber({tail, sizeof tail}, number) ||
+    if (got != sizeof tail || !ParseWorkOrderNumber({tail, sizeof tail}, number) ||
         !IsWorkOrderNumber(number))
         return Fail(problem, WorkOrderFault::NoLastNumber);
     last = number;
@@ -226,9 +213,9 @@ bool ReadWorkOrder(std::int32_t number, WorkOrder& order, WorkOrderProblem& prob
     OpenFile file;
     if (!file.open(O_RDONLY, problem)) return false;
     char record[kWorkOrderContent];
-    const ssize_t got = ReadAt(file.fd(), record, sizeof record, PositionOf(number));
-    if (got < 0) return Fail(problem, WorkOrderFault::ReadFailed, errno);
-    ReadWorkOrderFields({record, static_cast<std::size_t>(got)}, order, kWorkOrderFieldCount);
+    std::size_t got = 0;
+    if (!file.readAt(record, sizeof record, PositionOf(number), got, problem)) return false;
+    ReadWorkOrderFields({record, got}, order, kWorkOrderFieldCount);
     return true;
 }
 
@@ -253,12 +240,11 @@ bool ScanWorkOrders(WorkOrderScanStep step, void* context, WorkOrderProblem& pro
     for (std::int32_t first = kFirstWorkOrder + 1; first <= last; first += kScanRecords) {
         const int count = last - first + 1 < kScanRecords ? last - first + 1 : kScanRecords;
         const std::size_t wanted = static_cast<std::size_t>(count - 1) * kWorkOrderStride + span;
-        const ssize_t got = ReadAt(file.fd(), chunk.get(), wanted, PositionOf(first));
-        if (got < 0) return Fail(problem, WorkOrderFault::ReadFailed, errno);
+        std::size_t got = 0;
+        if (!file.readAt(chunk.get(), wanted, PositionOf(first), got, problem)) return false;
         for (int i = 0; i < count; ++i) {
             const std::size_t at = static_cast<std::size_t>(i * kWorkOrderStride);
-            const std::size_t have =
-                static_cast<std::size_t>(got) > at ? static_cast<std::size_t>(got) - at : 0;
+            const std::size_t have = got > at ? got - at : 0;
             const char* bytes = chunk.get() + at;
             record.plain = SliceWorkOrderFields({bytes, have < span ? have : span}, record.fields,
                                                 fieldCount) &&
@@ -282,16 +268,18 @@ bool ReadEveryWorkOrderRecord(WorkOrderBytesStep step, void* context, std::int64
     constexpr std::size_t kChunk = static_cast<std::size_t>(kScanRecords) * kWorkOrderStride;
     const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(kChunk);
     for (std::int64_t first = 0; first < fileSize; first += static_cast<std::int64_t>(kChunk)) {
-        const ssize_t got = ReadAt(file.fd(), chunk.get(), kChunk, static_cast<off_t>(first));
-        if (got < 0) return Fail(problem, WorkOrderFault::ReadFailed, errno);
-        for (ssize_t at = 0; at < got; at += kWorkOrderStride) {
-            const ssize_t have = got - at < kWorkOrderContent ? got - at : kWorkOrderContent;
-            const std::int64_t offset = first + at;
+        std::size_t got = 0;
+        if (!file.readAt(chunk.get(), kChunk, static_cast<off_t>(first), got, problem))
+            return false;
+        const std::size_t content = kWorkOrderContent;
+        for (std::size_t at = 0; at < got; at += kWorkOrderStride) {
+            const std::size_t have = got - at < content ? got - at : content;
+            const std::int64_t offset = first + static_cast<std::int64_t>(at);
             step(context, {static_cast<std::int32_t>(kFirstWorkOrder + offset / kWorkOrderStride),
                            offset,
-                           {chunk.get() + at, static_cast<std::size_t>(have)}});
+                           {chunk.get() + at, have}});
         }
-        if (got < static_cast<ssize_t>(kChunk)) break;
+        if (got < kChunk) break;
     }
     return true;
 }

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/descriptor.h"
+#include "platform/io.h"
 #include "platform/pdf/line_printer.h"
 #include "platform/pdf/pdf_library.h"
 
@@ -147,23 +149,15 @@ int ReplaceFile(const std::string& path, const std::string& bytes) {
     const std::string stem =
         folder + "/." + target.filename().string() + "." + std::to_string(::getpid()) + "-";
     std::string temporary;
-    int fd = -1;
-    for (unsigned n = 0; fd < 0; ++n) {
+    Descriptor file;
+    for (unsigned n = 0; file.get() < 0; ++n) {
         temporary = stem + std::to_string(n) + ".tmp";
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
+        file = Descriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.get() < 0 && errno != EEXIST) return errno;
     }
-    int error = 0;
-    for (std::size_t at = 0; error == 0 && at < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (written >= 0) {
-            at += static_cast<std::size_t>(written);
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
+    int error = WriteAll(file.get(), bytes.data(), bytes.size());
+    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    if (!file.close() && error == 0) error = errno;
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) ::unlink(temporary.c_str());
     return error;
@@ -175,24 +169,13 @@ constexpr int kNotRegular = -1;
 // The whole of a regular file; 0, the errno (EISDIR for a folder) or kNotRegular.
 int ReadWholeFile(const char* path, std::string& bytes) {
     // Non-blocking, so that a FIFO is refused rather than waited on.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno;
+    const Descriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return errno;
     struct stat about {};
-    int error = ::fstat(fd, &about) != 0 ? errno : 0;
-    if (error == 0 && S_ISDIR(about.st_mode)) error = EISDIR;
-    if (error == 0 && !S_ISREG(about.st_mode)) error = kNotRegular;
-    char buffer[65536];
-    while (error == 0) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
-    ::close(fd);
-    return error;
+    if (::fstat(file.get(), &about) != 0) return errno;
+    if (S_ISDIR(about.st_mode)) return EISDIR;
+    if (!S_ISREG(about.st_mode)) return kNotRegular;
+    return ReadToEnd(file.get(), bytes);
 }
 
 }  // namespace

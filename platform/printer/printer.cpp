@@ -17,6 +17,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/files.h"
+#include "platform/io.h"
 
 namespace wrench::platform {
 
@@ -30,25 +31,11 @@ std::string Reason(const std::string& subject, int error) {
     return subject + ": " + std::strerror(error);
 }
 
-// Writes every byte, going on after interruptions; 0 or the errno that stopped it.
-int WriteAll(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
 // Writes, syncs and closes; 0 or the first errno met (the descriptor is closed either way).
-int WriteSyncClose(int fd, const char* bytes, std::size_t size) {
-    int error = WriteAll(fd, bytes, size);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
+int WriteSyncClose(Descriptor& file, const char* bytes, std::size_t size) {
+    int error = WriteAll(file.get(), bytes, size);
+    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    if (!file.close() && error == 0) error = errno;
     return error;
 }
 
@@ -144,14 +131,15 @@ class FilePrinter final : public JobPrinter {
             error = path_ + ": " + HostFileReason(opened.error);
             return false;
         }
-        const int fd = opened.fd;
+        Descriptor file(opened.fd);
+        const int fd = file.get();
         struct stat before {};
         int failure = ::fstat(fd, &before) != 0 ? errno : 0;
         const bool device = failure == 0 && S_ISCHR(before.st_mode);
         if (failure == 0) failure = WriteAll(fd, bytes, size);
         if (failure == 0 && !device && ::fsync(fd) != 0) failure = errno;
         if (failure != 0 && !device && ::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
-        if (::close(fd) != 0 && failure == 0) failure = errno;
+        if (!file.close() && failure == 0) failure = errno;
         if (failure == 0) return true;
         error = Reason(path_, failure);
         return false;
@@ -208,12 +196,13 @@ class SpoolPrinter final : public JobPrinter {
         for (unsigned number = highest + 1;; ++number) {
             char name[32];
             std::snprintf(name, sizeof name, "%04u.prn", number);
-            const int fd = ::openat(folder.get(), name,
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd < 0 && errno == EEXIST) continue;
-            const int failure = fd < 0 ? errno : WriteSyncClose(fd, bytes, size);
+            Descriptor job(::openat(folder.get(), name,
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            const bool made = job.get() >= 0;
+            if (!made && errno == EEXIST) continue;
+            const int failure = !made ? errno : WriteSyncClose(job, bytes, size);
             if (failure != 0) {
-                if (fd >= 0) ::unlinkat(folder.get(), name, 0);  // half a job is no job
+                if (made) ::unlinkat(folder.get(), name, 0);  // half a job is no job
                 error = Reason(shown_ + "/" + name, failure);
                 return false;
             }
@@ -227,14 +216,10 @@ class SpoolPrinter final : public JobPrinter {
     // be listed, as the numbers would then be guesses.
     static bool highestNumber(int folderFd, unsigned& highest) {
         highest = 0;
-        const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        DIR* folder = listed < 0 ? nullptr : ::fdopendir(listed);
-        if (folder == nullptr) {
-            const int failure = errno;
-            if (listed >= 0) ::close(listed);
-            errno = failure;
-            return false;
-        }
+        Descriptor listed(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        DIR* folder = listed.get() < 0 ? nullptr : ::fdopendir(listed.get());
+        if (folder == nullptr) return false;
+        listed.release();  // the listing closes it
         errno = 0;
         while (const dirent* entry = ::readdir(folder)) {
             const unsigned number = SpoolNumber(entry->d_name);
@@ -291,40 +276,34 @@ class CommandPrinter final : public JobPrinter {
         for (std::string& word : words_) argv.push_back(word.data());
         argv.push_back(nullptr);
 
-        int input[2];
-        int started[2];  // closed by exec; carries errno when exec fails
-        if (::pipe2(input, O_CLOEXEC) != 0) return failed(errno, error);
-        if (::pipe2(started, O_CLOEXEC) != 0) {
-            const int failure = errno;
-            ::close(input[0]);
-            ::close(input[1]);
-            return failed(failure, error);
-        }
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return failed(errno, error);
+        Descriptor jobReadEnd(ends[0]);
+        Descriptor jobWriteEnd(ends[1]);
+        // Closed by exec; carries errno when exec fails.
+        if (::pipe2(ends, O_CLOEXEC) != 0) return failed(errno, error);
+        Descriptor startedReadEnd(ends[0]);
+        Descriptor startedWriteEnd(ends[1]);
         const pid_t child = ::fork();
-        if (child == 0) RunChild(input[0], started[1], argv.data());
+        if (child == 0) RunChild(jobReadEnd.get(), startedWriteEnd.get(), argv.data());
         const int forkError = errno;
-        ::close(input[0]);
-        ::close(started[1]);
-        if (child < 0) {
-            ::close(input[1]);
-            ::close(started[0]);
-            return failed(forkError, error);
-        }
+        // The child's ends are its own now.
+        jobReadEnd.close();
+        startedWriteEnd.close();
+        if (child < 0) return failed(forkError, error);
 
         int execError = 0;
-        ssize_t got;
-        do {
-            got = ::read(started[0], &execError, sizeof execError);
-        } while (got < 0 && errno == EINTR);
-        ::close(started[0]);
+        std::size_t got = 0;
+        const int startError = ReadAll(startedReadEnd.get(), &execError, sizeof execError, got);
+        startedReadEnd.close();
 
         int writeError = 0;
-        if (got != static_cast<ssize_t>(sizeof execError)) {
+        if (startError != 0 || got != sizeof execError) {
             execError = 0;
             const PipeSignalHeld held;
-            writeError = WriteAll(input[1], bytes, size);
+            writeError = WriteAll(jobWriteEnd.get(), bytes, size);
         }
-        ::close(input[1]);
+        jobWriteEnd.close();
 
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -370,7 +349,8 @@ class CommandPrinter final : public JobPrinter {
         }
         ::execvp(argv[0], argv);
         const int failure = errno;
-        [[maybe_unused]] const ssize_t told = ::write(started, &failure, sizeof failure);
+        // Told or not, the exit status says the command did not run.
+        WriteAll(started, &failure, sizeof failure);
         ::_exit(127);
     }
 

@@ -11,6 +11,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/files.h"
+#include "platform/io.h"
 
 namespace wrench::platform {
 
@@ -224,14 +225,15 @@ bool CommandShell::readChunks(const char* name, Take take) {
     if (file.get() < 0) return false;
     char chunk[kChunkSize];
     for (;;) {
-        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-        if (got == 0) return true;
-        if (got > 0) {
-            take(static_cast<const char*>(chunk), static_cast<std::size_t>(got));
-        } else if (errno != EINTR) {
-            sayFileFailure(errno, name);
+        std::size_t got = 0;
+        const int error = ReadAll(file.get(), chunk, sizeof chunk, got);
+        // What came before a failure is shown before it is told.
+        if (got > 0) take(static_cast<const char*>(chunk), got);
+        if (error != 0) {
+            sayFileFailure(error, name);
             return false;
         }
+        if (got < sizeof chunk) return true;
     }
 }
 

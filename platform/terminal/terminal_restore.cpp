@@ -1,7 +1,6 @@
 #include "platform/terminal/terminal_restore.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+
+#include "platform/io.h"
 
 namespace wrench::platform::terminal {
 
@@ -42,23 +43,12 @@ constexpr int kWriteWaitMilliseconds = 100;
 
 // Written without blocking, waiting a little for room: a terminal that has
 // stopped reading (flow control, a dead connection) must not keep a dying
-// process from dying.
-void WriteAll(int fd, const char* bytes, int length) {
+// process from dying. Whatever went wrong, there is no one left to tell.
+void WriteBriefly(int fd, const char* bytes, int length) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    for (int waits = 0; length > 0 && waits < kWriteWaits;) {
-        ssize_t written = ::write(fd, bytes, static_cast<size_t>(length));
-        if (written > 0) {
-            bytes += written;
-            length -= static_cast<int>(written);
-            continue;
-        }
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
-        pollfd writable{fd, POLLOUT, 0};
-        ::poll(&writable, 1, kWriteWaitMilliseconds);
-        ++waits;
-    }
+    WriteAllWaitingAtMost(fd, bytes, static_cast<std::size_t>(length), kWriteWaits,
+                          kWriteWaitMilliseconds);
     // The file description is shared with the shell: put its flags back.
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags);
 }
@@ -163,7 +153,7 @@ void RestoreTerminalNow() {
     g_pending = 0;
     const Sequence& sequence = g_sequences[g_current];
     std::atomic_signal_fence(std::memory_order_acquire);
-    WriteAll(g_fd, sequence.bytes, sequence.length);
+    WriteBriefly(g_fd, sequence.bytes, sequence.length);
     ::tcsetattr(g_fd, TCSANOW, &g_savedModes);
 }
 
