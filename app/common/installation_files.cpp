@@ -104,14 +104,11 @@ FileOwner OwnerByIdentity(const std::string& path, const char* directory) {
     struct stat file {};
     if (::stat(path.c_str(), &file) != 0)
         return NothingThere() ? FileOwner::Other : FileOwner::Unknown;
-    const int listed = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* folder = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (folder == nullptr) {
-        const int failure = errno;
-        if (listed >= 0) ::close(listed);
-        errno = failure;
-        return FileOwner::Unknown;
-    }
+    platform::Descriptor listed(::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* folder = listed.get() < 0 ? nullptr : ::fdopendir(listed.get());
+    // The listing owns the descriptor from here; its close keeps errno.
+    if (folder == nullptr) return FileOwner::Unknown;
+    listed.release();
     FileOwner owner = FileOwner::Other;
     for (;;) {
         errno = 0;  // how readdir tells the end from a failure

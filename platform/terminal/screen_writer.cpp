@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/descriptor.h"
 #include "platform/terminal/curses.h"
 #include "platform/terminal/terminal_restore.h"
 #include "platform/utf8.h"
@@ -99,10 +100,12 @@ bool LoadTerminalType(const char* type, bool noColour, TerminalCapabilities& out
     // keeps setupterm away from whatever terminal the caller has. The
     // description is freed once read, and the one in force before put back.
     term* previous = set_curterm(nullptr);
-    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    int result = 0;
-    const int status = setupterm(type, fd, &result);
-    if (fd >= 0) ::close(fd);
+    int status = 0;
+    {
+        const Descriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        int result = 0;
+        status = setupterm(type, null.get(), &result);
+    }
     if (status == 0) LoadCapabilities(out, noColour);
     term* loaded = set_curterm(previous);
     if (loaded != nullptr) del_curterm(loaded);
