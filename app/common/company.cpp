@@ -144,12 +144,12 @@ bool WriteCompanyFile(const char* path, const CompanyInfo& company, std::string&
 }
 
 CompanyFormEnd RunCompanyForm(Session& session, CompanyInfo& company, const char* problem) {
-    session.send("USE,VEL10.AID");
+    session.use(Form::Company);
     session.send("first,CONAME");
     for (int i = 0; i < kCompanyFieldCount; ++i)
         session.display(kCompanyFields[i].variable, company.fields[i].view());
     if (problem != nullptr) session.showProblem(problem);
-    session.send("EXIT,FK0=V,ESC=A,UPA=P,DNA=N,TAB=N,BAT=P,RET=N");
+    session.endKeys(EndKeys::RecordForm);
     const bool accepted = std::strncmp(session.send("screen").EndKeyName, "FK0", 3) == 0;
     for (int i = 0; i < kCompanyFieldCount; ++i)
         company.fields[i].assign(session.recover(kCompanyFields[i].variable),
