@@ -43,8 +43,12 @@ bool Teletype::put(std::uint8_t character) {
         case '\t':
             return tab();
         default:
-            break;
+            return draw(character);
     }
+}
+
+bool Teletype::draw(std::uint8_t character) {
+    CursorPosition at = console_.cursorPosition();
     ScreenCell cell{character, kAttribute};
     console_.writeCells(at.row * console_.columns() + at.column, 1, &cell);
     if (++at.column >= console_.columns()) {
@@ -60,7 +64,7 @@ bool Teletype::put(std::uint8_t character) {
 bool Teletype::tab() {
     constexpr int kTabStop = 8;
     do {
-        if (put(' ')) return true;
+        if (draw(' ')) return true;
     } while (console_.cursorPosition().column % kTabStop != 0);
     return false;
 }

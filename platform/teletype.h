@@ -43,6 +43,8 @@ class Teletype {
   private:
     // True when the character moved the cursor to a new line.
     bool put(std::uint8_t character);
+    // A character's cell at the cursor; true when that ended the row.
+    bool draw(std::uint8_t character);
     bool tab();
     void newLine();
     void scrollUp();

@@ -263,7 +263,7 @@ bool InvoiceScan::fill(FileProblem& problem) {
     const std::int32_t left = last_ - next_ + 1;
     bufferRecords_ = left < kBufferedRecords ? static_cast<int>(left) : kBufferedRecords;
     const std::size_t want = static_cast<std::size_t>(bufferRecords_) * layout_.recordLength;
-    return ReadFileAt(layout_, fd_.get(), buffer_, want, RecordOffset(layout_, bufferFirst_),
+    return ReadFileAt(layout_, fd_.get(), buffer_.get(), want, RecordOffset(layout_, bufferFirst_),
                       bufferBytes_, problem);
 }
 
@@ -275,7 +275,7 @@ bool InvoiceScan::next(InvoiceFields& fields, std::int32_t& number, FileProblem&
     const std::size_t available =
         start >= bufferBytes_ ? 0 : (bufferBytes_ - start < length ? bufferBytes_ - start : length);
     number = next_++;
-    ReadInvoiceFields(layout_, buffer_ + start, available, fields);
+    ReadInvoiceFields(layout_, buffer_.get() + start, available, fields);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "app/invoices/invoice_record.h"
 #include "platform/descriptor.h"
@@ -84,7 +85,8 @@ class InvoiceScan {
     bool next(InvoiceFields& fields, std::int32_t& number, FileProblem& problem);
 
   private:
-    static constexpr int kBufferedRecords = 48;
+    // About 340 KB a read: a large read costs about the same as a small one.
+    static constexpr int kBufferedRecords = 256;
 
     bool fill(FileProblem& problem);
 
@@ -95,7 +97,9 @@ class InvoiceScan {
     std::int32_t bufferFirst_ = 0;  // the number of the buffer's first record
     int bufferRecords_ = 0;         // records the buffer stands for
     std::size_t bufferBytes_ = 0;   // bytes the file gave for them
-    char buffer_[kBufferedRecords * kLongestInvoiceRecord];
+    // On the heap, so that a scan may stand on the stack.
+    std::unique_ptr<char[]> buffer_ =
+        std::make_unique_for_overwrite<char[]>(kBufferedRecords * kLongestInvoiceRecord);
 };
 
 }  // namespace wrench::app

@@ -25,12 +25,11 @@ bool Holds(const InvoiceLayout& layout, const InvoiceFields& fields, const TextN
 bool SearchInvoices(const InvoiceLayout& layout, const TextNeedle& needle, InvoiceMatchStep step,
                     void* context, FileProblem& problem) {
     const TextRoles& roles = layout.textRoles;
-    // The scan's buffer holds dozens of records: too much for the stack.
-    const std::unique_ptr<InvoiceScan> scan = std::make_unique<InvoiceScan>(layout);
-    if (!scan->open(problem)) return false;
+    InvoiceScan scan(layout);
+    if (!scan.open(problem)) return false;
     InvoiceFields fields;
     std::int32_t number = 0;
-    while (scan->next(fields, number, problem)) {
+    while (scan.next(fields, number, problem)) {
         if (!Holds(layout, fields, needle)) continue;
         step(context,
              RecordMatch(number, TextOf(fields, roles.invoiceDate), TextOf(fields, roles.status),

@@ -2,11 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -24,9 +23,11 @@
 #include "app/invoices/invoice_layout.h"
 #include "app/tools/backup_seam.h"
 #include "app/tools/shop_tool.h"
+#include "app/tools/tool_options.h"
 #include "app/workorders/work_order.h"
 #include "platform/descriptor.h"
 #include "platform/folder_sync.h"
+#include "platform/io.h"
 
 namespace wrench::app {
 
@@ -90,87 +91,31 @@ constexpr std::size_t kRecordFiles = 3;
 
 // ---- SHA-256 ---------------------------------------------------------------
 
+// The library's SHA-256 (it picks the processor's own instructions for it
+// where there are some), behind the two calls a backup needs.
 class Sha256 {
   public:
+    Sha256() { sha256_init(&context_); }
+
     void update(const unsigned char* data, std::size_t size) {
-        length_ += size;
-        while (size > 0) {
-            const std::size_t take = std::min(size, sizeof buffer_ - used_);
-            std::memcpy(buffer_ + used_, data, take);
-            used_ += take;
-            data += take;
-            size -= take;
-            if (used_ == sizeof buffer_) {
-                block(buffer_);
-                used_ = 0;
-            }
-        }
+        sha256_update(&context_, size, data);
     }
 
     // The sum in lower-case hexadecimal, as sha256sum writes it.
-    std::string finish() {
-        const std::uint64_t bits = length_ * 8;
-        static constexpr unsigned char kPad[64] = {0x80};
-        update(kPad, used_ < 56 ? 56 - used_ : 120 - used_);
-        unsigned char tail[8];
-        for (int i = 0; i < 8; ++i) tail[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-        update(tail, 8);
-        std::string hex;
-        for (std::uint32_t word : state_) {
-            char part[9];
-            std::snprintf(part, sizeof part, "%08x", word);
-            hex += part;
+    std::string final() {
+        unsigned char digest[SHA256_DIGEST_SIZE];
+        sha256_digest(&context_, sizeof digest, digest);
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string hex(2 * sizeof digest, '0');
+        for (std::size_t i = 0; i < sizeof digest; ++i) {
+            hex[2 * i] = kHex[digest[i] >> 4];
+            hex[2 * i + 1] = kHex[digest[i] & 0xf];
         }
         return hex;
     }
 
   private:
-    static std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-    void block(const unsigned char* p) {
-        static constexpr std::uint32_t kRound[64] = {
-            0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
-            0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
-            0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
-            0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
-            0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
-            0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
-            0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
-            0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-            0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
-            0xc67178f2};
-        std::uint32_t w[64];
-        for (int i = 0; i < 16; ++i)
-            w[i] = static_cast<std::uint32_t>(p[4 * i]) << 24 |
-                   static_cast<std::uint32_t>(p[4 * i + 1]) << 16 |
-                   static_cast<std::uint32_t>(p[4 * i + 2]) << 8 | p[4 * i + 3];
-        for (int i = 16; i < 64; ++i) {
-            const std::uint32_t s0 =
-                Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const std::uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        std::uint32_t v[8];
-        std::memcpy(v, state_, sizeof v);
-        for (int i = 0; i < 64; ++i) {
-            const std::uint32_t s1 = Rotate(v[4], 6) ^ Rotate(v[4], 11) ^ Rotate(v[4], 25);
-            const std::uint32_t choice = (v[4] & v[5]) ^ (~v[4] & v[6]);
-            const std::uint32_t t1 = v[7] + s1 + choice + kRound[i] + w[i];
-            const std::uint32_t s0 = Rotate(v[0], 2) ^ Rotate(v[0], 13) ^ Rotate(v[0], 22);
-            const std::uint32_t majority = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
-            const std::uint32_t t2 = s0 + majority;
-            std::memmove(v + 1, v, 7 * sizeof v[0]);
-            v[4] += t1;
-            v[0] = t1 + t2;
-        }
-        for (int i = 0; i < 8; ++i) state_[i] += v[i];
-    }
-
-    std::uint32_t state_[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    unsigned char buffer_[64] = {};
-    std::size_t used_ = 0;
-    std::uint64_t length_ = 0;
+    sha256_ctx context_{};
 };
 
 // ---- files -----------------------------------------------------------------
@@ -181,64 +126,105 @@ std::string Reason(const fs::path& path, int error) {
 
 using platform::Descriptor;
 
+// Every byte, or false with errno set.
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    const int error = platform::WriteAll(fd, data, size);
+    if (error != 0) errno = error;
+    return error == 0;
 }
 
 // Opens path to read without waiting on it (a FIFO would hold the open
 // until a writer came) and keeps it only when it is a regular file; -1 with
 // the reason otherwise.
 int OpenToRead(const fs::path& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0 && errno != ENXIO && errno != ENODEV) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0 && errno != ENXIO && errno != ENODEV) {
         error = Reason(path, errno);
         return -1;
     }
     struct stat status {};
-    const bool looked = fd >= 0 && ::fstat(fd, &status) == 0;
-    if (looked && S_ISREG(status.st_mode)) return fd;
-    error = fd >= 0 && !looked ? Reason(path, errno) : path.string() + ": not a regular file";
-    if (fd >= 0) ::close(fd);
+    const bool looked = file.get() >= 0 && ::fstat(file.get(), &status) == 0;
+    if (looked && S_ISREG(status.st_mode)) return file.release();
+    error =
+        file.get() >= 0 && !looked ? Reason(path, errno) : path.string() + ": not a regular file";
     return -1;
 }
 
+// A file is read, and copied, a piece of this size at a time: a piece the
+// kernel has just written is still in the processor's cache when the hash
+// reads it back.
+constexpr std::size_t kPiece = 256 * 1024;
+
+// The next piece of fd; the count (0 at its end), or -1 with errno set.
+ssize_t ReadPiece(int fd, std::vector<unsigned char>& piece) {
+    std::size_t got = 0;
+    const int error = platform::ReadAll(fd, piece.data(), piece.size(), got);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// The size bytes at offset at of fd, which has them; false with errno set.
+bool ReadBack(int fd, unsigned char* data, std::size_t size, off_t at) {
+    std::size_t got = 0;
+    const int error = platform::ReadAt(fd, data, size, at, got);
+    // A copy shorter than was just written to it is a failure too.
+    errno = error != 0 ? error : EIO;
+    return error == 0 && got == size;
+}
+
+// The next piece of in copied to the end of out (at), its bytes as out
+// now holds them in piece, so that the sum is the copy's own; the count (0
+// at the end), or -1 with errno set and readFailed telling which side
+// failed. The kernel copies, with no pass through this process, while the
+// two files let it: across file systems of two kinds it does not, and
+// read and write go on from where it stopped. They also tell a failure's
+// side, and an end the kernel found (some file systems copy nothing of
+// files they hold) from a real one.
+ssize_t CopyPiece(int in, int out, off_t at, std::vector<unsigned char>& piece, bool& inKernel,
+                  bool& readFailed) {
+    readFailed = false;
+    while (inKernel) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, piece.size(), 0);
+        if (n > 0) return ReadBack(out, piece.data(), static_cast<std::size_t>(n), at) ? n : -1;
+        if (n == 0 || errno != EINTR) inKernel = false;
+    }
+    const ssize_t n = ReadPiece(in, piece);
+    readFailed = n < 0;
+    if (n > 0 && !WriteAll(out, piece.data(), static_cast<std::size_t>(n))) return -1;
+    return n;
+}
+
 // Reads from (open in in) to its end, its SHA-256 into sum; with a file
-// open in out (named to), copies it there too and flushes the copy.
+// open in out (named to, for reading too), copies it there, flushes the
+// copy, and sums the copy's bytes.
 bool CopyHashed(const Descriptor& in, const fs::path& from, Descriptor* out, const fs::path& to,
                 std::string& sum, std::uintmax_t& bytes, std::string& error) {
     Sha256 hash;
     bytes = 0;
-    std::vector<unsigned char> buffer(256 * 1024);
+    std::vector<unsigned char> piece(kPiece);
+    bool inKernel = true;
     for (;;) {
-        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
+        bool readFailed = true;
+        const ssize_t n = out != nullptr
+                              ? CopyPiece(in.get(), out->get(), static_cast<off_t>(bytes), piece,
+                                          inKernel, readFailed)
+                              : ReadPiece(in.get(), piece);
         if (n < 0) {
-            error = Reason(from, errno);
+            error = Reason(readFailed ? from : to, errno);
             return false;
         }
         if (n == 0) break;
-        hash.update(buffer.data(), static_cast<std::size_t>(n));
+        hash.update(piece.data(), static_cast<std::size_t>(n));
         bytes += static_cast<std::uintmax_t>(n);
-        if (out != nullptr && !WriteAll(out->get(), buffer.data(), static_cast<std::size_t>(n))) {
-            error = Reason(to, errno);
-            return false;
-        }
     }
     if (out != nullptr && (::fsync(out->get()) != 0 || !out->close())) {
         error = Reason(to, errno);
         return false;
     }
-    sum = hash.finish();
+    sum = hash.final();
     return true;
 }
 
@@ -256,7 +242,7 @@ bool CopyToNewFile(const fs::path& from, const fs::path& to, mode_t mode, std::s
     made = false;
     const Descriptor in(OpenToRead(from, error));
     if (in.get() < 0) return false;
-    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    Descriptor out(::open(to.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (out.get() < 0) {
         error = Reason(to, errno);
         return false;
@@ -432,13 +418,13 @@ bool ReadSums(const fs::path& backup, std::vector<Listed>& listed, std::string& 
     const fs::path path = backup / kSumsFile;
     const Descriptor in(OpenToRead(path, error));
     if (in.get() < 0) return false;
-    std::string text;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = ::read(in.get(), chunk, sizeof chunk)) > 0 && text.size() < 64 * 1024)
-        text.append(chunk, static_cast<std::size_t>(n));
-    if (n < 0) {
-        error = Reason(path, errno);
+    // A list of sums is short; a longer file is cut here and fails to parse.
+    std::string text(64 * 1024 + 4096, '\0');
+    std::size_t got = 0;
+    const int failure = platform::ReadAll(in.get(), text.data(), text.size(), got);
+    text.resize(got);
+    if (failure != 0) {
+        error = Reason(path, failure);
         return false;
     }
     int lineNumber = 0;
@@ -526,7 +512,7 @@ int CreateStaged(const fs::path& directory, const std::string& name, mode_t mode
     const std::string stem = "." + name + "." + std::to_string(::getpid()) + "-";
     for (int n = 0; n < 100; ++n) {
         path = directory / (stem + std::to_string(n) + std::string(kStagedSuffix));
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -623,31 +609,19 @@ void SetBackupStepHook(BackupStepHook hook, void* context) {
 
 int RunBackupTool(int argc, char** argv) {
     constexpr const char* kTool = "backup";
-    std::string directory, to;
-    bool toGiven = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kBackupUsage, stdout);
-            return 0;
-        }
-        if (arg == "--to") {
-            if (i + 1 >= argc || argv[i + 1][0] == 0)
-                return ToolUsageError(kTool, "--to needs a folder");
-            if (toGiven) return ToolUsageError(kTool, "--to given twice");
-            to = argv[++i];
-            toGiven = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return ToolUsageError(kTool, ("unknown option " + arg).c_str());
-        } else if (!directory.empty()) {
-            return ToolUsageError(kTool, "more than one directory given");
-        } else if (arg.empty()) {
-            return ToolUsageError(kTool, "an empty directory name");
-        } else {
-            directory = arg;
-        }
+    enum { kTo };
+    constexpr OptionRow kOptions[] = {{"--to", nullptr, "a folder"}};
+    ToolArguments arguments;
+    const std::string wrong = ParseToolArguments(kOptions, argc, argv, arguments);
+    if (!wrong.empty()) return ToolUsageError(kTool, wrong.c_str());
+    if (arguments.help) {
+        std::fputs(kBackupUsage, stdout);
+        return 0;
     }
-    if (directory.empty()) return ToolUsageError(kTool, "no directory given");
+    std::string directory;
+    if (const std::string problem = TheOneDirectory(arguments, directory); !problem.empty())
+        return ToolUsageError(kTool, problem.c_str());
+    const std::string& to = arguments.values[kTo];
     // Held for the whole copy, so that no save can change a file meanwhile.
     InstallationLock lock;
     if (!HoldToolInstallation(kTool, directory, lock, "; nothing copied", true)) return 2;
@@ -664,19 +638,17 @@ int RunBackupTool(int argc, char** argv) {
 
 int RunRestoreTool(int argc, char** argv) {
     constexpr const char* kTool = "restore";
-    std::vector<std::string> operands;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kRestoreUsage, stdout);
-            return 0;
-        }
-        if (!arg.empty() && arg[0] == '-')
-            return ToolUsageError(kTool, ("unknown option " + arg).c_str());
-        if (arg.empty()) return ToolUsageError(kTool, "an empty name");
-        operands.push_back(arg);
+    ToolArguments arguments;
+    const std::string wrong = ParseToolArguments({}, argc, argv, arguments);
+    if (!wrong.empty()) return ToolUsageError(kTool, wrong.c_str());
+    if (arguments.help) {
+        std::fputs(kRestoreUsage, stdout);
+        return 0;
     }
+    const std::vector<std::string>& operands = arguments.operands;
     if (operands.size() != 2) return ToolUsageError(kTool, "give DIR and BACKUP");
+    for (const std::string& operand : operands)
+        if (operand.empty()) return ToolUsageError(kTool, "an empty name");
     const fs::path directory = operands[0];
     const fs::path backup = operands[1];
     // Held from the first look to the last rename: a program started

@@ -4,18 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "app/invoices/invoice_amounts.h"
 #include "app/invoices/invoice_file.h"
 #include "app/tools/shop_tool.h"
+#include "app/tools/tool_options.h"
 #include "app/workorders/work_order_file.h"
+#include "platform/io.h"
 
 namespace wrench::app {
 
@@ -46,62 +57,233 @@ constexpr const char* kAmountColumns[] = {"amount_material", "amount_rate",  "am
                                           "amount_tax",      "amount_total", "amount_paid",
                                           "amount_balance"};
 
-// The rows gather here and go out a large piece at a time.
+// Whether a value must be quoted: it holds a comma, a quote, CR or LF.
+constexpr std::array<bool, 256> kQuoted = [] {
+    std::array<bool, 256> quoted{};
+    for (const unsigned char c : {',', '"', '\r', '\n'}) quoted[c] = true;
+    return quoted;
+}();
+
+// value quoted, its quotes doubled, at out; the bytes written (at most
+// twice value's and two).
+std::size_t WriteQuoted(char* out, std::string_view value) {
+    char* at = out;
+    *at++ = '"';
+    for (const char c : value) {
+        if (c == '"') *at++ = '"';
+        *at++ = c;
+    }
+    *at++ = '"';
+    return static_cast<std::size_t>(at - out);
+}
+
+// value at out as one CSV field; the bytes written (at most twice value's
+// and two). A value is short: the bytes go over one at a time, looked at
+// on the way, and only one that must be quoted is written again.
+std::size_t WriteField(char* out, std::string_view value) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        out[i] = value[i];
+        quoted |= kQuoted[static_cast<unsigned char>(value[i])];
+    }
+    return quoted ? WriteQuoted(out, value) : value.size();
+}
+
+bool IsPadding(char c) {
+    return c == ' ' || c == '\n' || c == '\r';
+}
+
+// The most bytes of a record a look takes.
+constexpr std::size_t kMostRecord = std::max<std::size_t>(kWorkOrderContent, kLongestInvoiceRecord);
+
+// One pass over a record's bytes, in place of a search for a NUL and one
+// for the end of the padding in every field: a bit for each byte that is
+// no blank, and whether a NUL is among them. Sixteen bytes at a time where
+// the processor compares them at once, else one at a time.
+class RecordLook {
+  public:
+    RecordLook(const char* bytes, std::size_t size) : bytes_(bytes) {
+        if (size > kMostRecord) {
+            nul_ = true;  // never so long: the fields take the search each
+            return;
+        }
+#if defined(__SSE2__)
+        if (size >= 16) {
+            lookSixteenAtATime(size);
+            return;
+        }
+#endif
+        for (std::size_t at = 0; at < size; ++at) {
+            mark(at, static_cast<std::uint64_t>(bytes[at] != ' '));
+            nul_ = nul_ || bytes[at] == 0;
+        }
+    }
+
+    // Unpadded(field), for a field within the record's bytes.
+    std::string_view unpadded(std::string_view field) const {
+        std::size_t size = field.size();
+        if (nul_ || size == 0 || size >= 64) return Unpadded(field);
+        const auto end = static_cast<std::size_t>(field.data() - bytes_) + size;
+        // The marks of the 64 bytes before end, the last one highest; those
+        // before the field cleared.
+        const std::size_t word = end / 64;
+        const std::size_t shift = end % 64;
+        std::uint64_t marks = (marks_[word] >> shift) | ((marks_[word + 1] << 1) << (63 - shift));
+        marks &= ~std::uint64_t{0} << (64 - size);
+        size = marks == 0 ? 0 : size - static_cast<std::size_t>(std::countl_zero(marks));
+        // A line end (never in a record the program writes) and the blanks before it.
+        while (size > 0 && IsPadding(field[size - 1])) --size;
+        return field.substr(0, size);
+    }
+
+  private:
+    // The marks of byte at and of those after it, up to sixteen; the first
+    // word stands for the 64 bytes before the record, none of them marked.
+    void mark(std::size_t at, std::uint64_t marks) {
+        const std::size_t shift = at % 64;
+        marks_[1 + at / 64] |= marks << shift;
+        if (shift > 48) marks_[2 + at / 64] |= marks >> (64 - shift);
+    }
+
+#if defined(__SSE2__)
+    // Sixteen bytes at once, four times a word of marks; the last sixteen
+    // bytes of the record end the pass, again for those already looked at
+    // (the same marks again) where its length is no multiple of sixteen.
+    void lookSixteenAtATime(std::size_t size) {
+        const __m128i blanks = _mm_set1_epi8(' ');
+        __m128i least = _mm_set1_epi8(-1);  // the least byte seen: 0 for a NUL
+        const auto blankBits = [&](std::size_t at) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_ + at));
+            least = _mm_min_epu8(least, chunk);
+            return static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, blanks))));
+        };
+        std::size_t at = 0;
+        for (; at + 64 <= size; at += 64)
+            marks_[1 + at / 64] = ~(blankBits(at) | blankBits(at + 16) << 16 |
+                                    blankBits(at + 32) << 32 | blankBits(at + 48) << 48);
+        for (; at + 16 <= size; at += 16) mark(at, ~blankBits(at) & 0xffff);
+        if (at < size) mark(size - 16, ~blankBits(size - 16) & 0xffff);
+        nul_ = _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
+    }
+#endif
+
+    const char* bytes_;
+    bool nul_ = false;
+    std::uint64_t marks_[kMostRecord / 64 + 3] = {};
+};
+
+// A row is written field by field at a place in the buffer, each field
+// followed by a comma, the last comma then made the line end. Each step
+// takes the place and gives the next one: kept in a register, it need not
+// be read again after every byte written.
+char* PutField(char* at, std::string_view value) {
+    at += WriteField(at, value);
+    *at = ',';
+    return at + 1;
+}
+
+char* PutNumber(char* at, std::int64_t value) {
+    if (value >= 0 && value < 10) {
+        *at++ = static_cast<char>('0' + value);  // most numbers are a digit, 0 the most
+    } else {
+        at = std::to_chars(at, at + 24, value).ptr;
+    }
+    *at = ',';
+    return at + 1;
+}
+
+// An amount of cents as dollars with two decimals, as FormatCents writes
+// it with no width ("%.2f" of the exact value, never "-0.00"); that one
+// pads to a width, digit by digit, seven times a row.
+char* PutCents(char* at, std::int64_t cents) {
+    // The size in unsigned arithmetic, so that the most negative amount has one too.
+    const std::uint64_t size =
+        cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    if (cents < 0) *at++ = '-';
+    at = std::to_chars(at, at + 24, size / 100).ptr;
+    at[0] = '.';
+    at[1] = static_cast<char>('0' + size / 10 % 10);
+    at[2] = static_cast<char>('0' + size % 10);
+    at[3] = ',';
+    return at + 4;
+}
+
+// The most bytes of a record's row: every text field quoted with each of
+// its characters a quote, every number and amount at its longest.
+constexpr std::size_t kMostRow =
+    (kMostInvoiceTextFields > kWorkOrderFieldCount ? kMostInvoiceTextFields
+                                                   : kWorkOrderFieldCount) *
+        (2 * kLongestTextField + 3) +
+    kMostInvoiceNumberFields * 21 + std::size(kAmountColumns) * 49 + 2;
+
+// The rows gather here, and go out a large piece at a time.
 class CsvOut {
   public:
-    explicit CsvOut(int fd) : fd_(fd) {}
-    void row(std::string& line) {
-        line += "\r\n";
-        buffer_ += line;
-        line.clear();
-        if (buffer_.size() >= kPiece) flush();
+    explicit CsvOut(int fd)
+        : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kPiece + kMostRow)) {}
+
+    // Where a row of at most kMostRow bytes goes.
+    char* row() {
+        if (used_ >= kPiece) flush();
+        return buffer_.get() + used_;
+    }
+    // The row that ends at end (after its last field's comma) is whole.
+    void endRow(char* end) {
+        end[-1] = '\r';
+        *end++ = '\n';
+        used_ = static_cast<std::size_t>(end - buffer_.get());
+        if (used_ >= kPiece) flush();
+    }
+    // The header row: the names of the columns.
+    template <typename Names>
+    void header(const Names& names) {
+        for (const auto& name : names) {
+            if (used_ + 2 * std::string_view(name).size() + 3 > kPiece + kMostRow) flush();
+            used_ = static_cast<std::size_t>(PutField(buffer_.get() + used_, name) - buffer_.get());
+        }
+        endRow(buffer_.get() + used_);
     }
     bool flush() {
-        std::size_t written = 0;
-        while (!failed_ && written < buffer_.size()) {
-            const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error_ = n < 0 ? errno : ENOSPC;
-                failed_ = true;
-            } else {
-                written += static_cast<std::size_t>(n);
-            }
+        if (!failed_ && used_ > 0) {
+            error_ = platform::WriteAll(fd_, buffer_.get(), used_);
+            failed_ = error_ != 0;
         }
-        buffer_.clear();
+        used_ = 0;
         return !failed_;
     }
     int error() const { return error_; }
 
   private:
     static constexpr std::size_t kPiece = 1 << 20;
+
     int fd_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
     bool failed_ = false;
     int error_ = 0;
-    std::string buffer_;
 };
 
 struct WorkOrderExport {
     CsvOut& out;
     std::int32_t last;
-    std::string line;
+    std::string_view fields[kWorkOrderFieldCount];
 };
 
 void ExportWorkOrder(void* context, const WorkOrderBytes& record) {
     WorkOrderExport& e = *static_cast<WorkOrderExport*>(context);
     if (record.number == kFirstWorkOrder || record.number > e.last) return;
-    std::string_view fields[kWorkOrderFieldCount];
-    SliceWorkOrderFields(record.bytes, fields, kWorkOrderFieldCount);
-    AppendCsvField(e.line, std::to_string(record.number));
-    for (std::string_view field : fields) AppendCsvField(e.line, Unpadded(field));
-    e.out.row(e.line);
+    SliceWorkOrderFields(record.bytes, e.fields, kWorkOrderFieldCount);
+    const RecordLook look(record.bytes.data(), record.bytes.size());
+    char* at = PutNumber(e.out.row(), record.number);
+    for (std::string_view field : e.fields) at = PutField(at, look.unpadded(field));
+    e.out.endRow(at);
 }
 
 bool ExportWorkOrders(CsvOut& out, std::string& error) {
-    std::string line;
-    AppendCsvField(line, "NUMBER");
-    for (const TextFieldRow& field : kWorkOrderFields) AppendCsvField(line, field.variable);
-    out.row(line);
+    std::vector<std::string_view> names = {"NUMBER"};
+    for (const TextFieldRow& field : kWorkOrderFields) names.emplace_back(field.variable);
+    out.header(names);
     WorkOrderProblem problem;
     WorkOrderExport e{out, 0, {}};
     std::int64_t size = 0;
@@ -115,40 +297,58 @@ bool ExportWorkOrders(CsvOut& out, std::string& error) {
     return true;
 }
 
-bool ExportInvoices(const InvoiceLayout& layout, CsvOut& out, std::string& error) {
-    std::string line;
-    AppendCsvField(line, "NUMBER");
-    for (const TextFieldLayout& field : layout.text) AppendCsvField(line, field.name);
-    for (std::size_t i = 0; i + 1 < layout.numbers.size(); ++i)
-        AppendCsvField(line, layout.numbers[i].name);
-    for (const char* column : kAmountColumns) AppendCsvField(line, column);
-    out.row(line);
+// How far the text fields of a record laid out as written reach: the
+// bytes one look over covers.
+std::size_t PlacedTextSpan(const InvoiceFields::TextPlaces& places, std::size_t textFields) {
+    std::size_t span = 0;
+    for (std::size_t i = 0; i < textFields; ++i)
+        span = std::max(span, static_cast<std::size_t>(places.offset[i] + places.width[i]));
+    return span;
+}
 
-    const std::unique_ptr<InvoiceScan> scan = std::make_unique<InvoiceScan>(layout);
+void ExportInvoiceRow(const InvoiceLayout& layout, const InvoiceFields& fields, std::int32_t number,
+                      std::size_t& span, CsvOut& out) {
+    char* at = PutNumber(out.row(), number);
+    if (fields.placed != nullptr) {
+        // Laid out as written: every text field at its place in one span.
+        if (span == 0) span = PlacedTextSpan(*fields.places, layout.text.size());
+        const RecordLook look(fields.placed, span);
+        const InvoiceFields::TextPlaces& places = *fields.places;
+        for (std::size_t i = 0; i < layout.text.size(); ++i)
+            at = PutField(at, look.unpadded({fields.placed + places.offset[i],
+                                             static_cast<std::size_t>(places.width[i])}));
+    } else {
+        for (std::size_t i = 0; i < layout.text.size(); ++i) {
+            const InvoiceFields::Text text = fields.text(static_cast<int>(i));
+            at = PutField(at, Unpadded({text.at, static_cast<std::size_t>(text.length)}));
+        }
+    }
+    const std::size_t values = layout.numbers.size() - 1;
+    for (std::size_t i = 0; i < values; ++i) at = PutNumber(at, fields.values[i]);
+    const InvoiceAmounts a = ComputeAmounts(layout, fields.values);
+    for (std::int64_t amount : {a.material, a.rate, a.labour, a.tax, a.total, a.paid, a.balance})
+        at = PutCents(at, amount);
+    out.endRow(at);
+}
+
+bool ExportInvoices(const InvoiceLayout& layout, CsvOut& out, std::string& error) {
+    std::vector<std::string_view> names = {"NUMBER"};
+    for (const TextFieldLayout& field : layout.text) names.emplace_back(field.name);
+    for (std::size_t i = 0; i + 1 < layout.numbers.size(); ++i)
+        names.emplace_back(layout.numbers[i].name);
+    for (const char* column : kAmountColumns) names.emplace_back(column);
+    out.header(names);
+
+    InvoiceScan scan(layout);
     FileProblem problem;
-    if (!scan->open(problem)) {
+    if (!scan.open(problem)) {
         error = problem.text;
         return false;
     }
     InvoiceFields fields;
     std::int32_t number = 0;
-    const std::size_t values = layout.numbers.size() - 1;
-    while (scan->next(fields, number, problem)) {
-        AppendCsvField(line, std::to_string(number));
-        for (std::size_t i = 0; i < layout.text.size(); ++i) {
-            const InvoiceFields::Text text = fields.text(static_cast<int>(i));
-            AppendCsvField(line, Unpadded({text.at, static_cast<std::size_t>(text.length)}));
-        }
-        for (std::size_t i = 0; i < values; ++i)
-            AppendCsvField(line, std::to_string(fields.values[i]));
-        const InvoiceAmounts a = ComputeAmounts(layout, fields.values);
-        for (std::int64_t amount :
-             {a.material, a.rate, a.labour, a.tax, a.total, a.paid, a.balance}) {
-            char text[48];
-            AppendCsvField(line, {text, static_cast<std::size_t>(FormatCents(amount, 1, text))});
-        }
-        out.row(line);
-    }
+    std::size_t span = 0;
+    while (scan.next(fields, number, problem)) ExportInvoiceRow(layout, fields, number, span, out);
     if (problem.text[0] != 0) {
         error = problem.text;
         return false;
@@ -234,43 +434,29 @@ bool IsRecordFile(const std::string& file, bool& recordFile, std::string& error)
 }  // namespace
 
 void AppendCsvField(std::string& line, std::string_view value) {
-    if (!line.empty()) line += ',';
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-        line += value;
-        return;
-    }
-    line += '"';
-    for (char c : value) {
-        if (c == '"') line += '"';
-        line += c;
-    }
-    line += '"';
+    const std::size_t at = line.size();
+    const std::size_t comma = at == 0 ? 0 : 1;
+    line.resize(at + comma + 2 * value.size() + 2);
+    if (comma != 0) line[at] = ',';
+    line.resize(at + comma + WriteField(line.data() + at + comma, value));
 }
 
 int RunExportTool(int argc, char** argv) {
-    std::string directory, what, file;
-    bool fileGiven = false;
-    int operands = 0;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kExportUsage, stdout);
-            return 0;
-        }
-        if (arg == "-o") {
-            if (fileGiven) return ToolUsageError("export", "-o given twice");
-            if (i + 1 >= argc || argv[i + 1][0] == 0)
-                return ToolUsageError("export", "-o needs a file");
-            file = argv[++i];
-            fileGiven = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return ToolUsageError("export", ("unknown option " + arg).c_str());
-        } else if (operands == 2) {
-            return ToolUsageError("export", "more than a directory and a kind given");
-        } else {
-            (operands++ == 0 ? directory : what) = arg;
-        }
+    enum { kOutput };
+    constexpr OptionRow kOptions[] = {{"-o", nullptr, "a file"}};
+    ToolArguments arguments;
+    const std::string wrong = ParseToolArguments(kOptions, argc, argv, arguments);
+    if (!wrong.empty()) return ToolUsageError("export", wrong.c_str());
+    if (arguments.help) {
+        std::fputs(kExportUsage, stdout);
+        return 0;
     }
+    const std::size_t operands = arguments.operands.size();
+    if (operands > 2) return ToolUsageError("export", "more than a directory and a kind given");
+    const std::string directory = operands > 0 ? arguments.operands[0] : "";
+    const std::string what = operands > 1 ? arguments.operands[1] : "";
+    const bool fileGiven = arguments.given[kOutput];
+    std::string file = arguments.values[kOutput];
     if (operands < 2)
         return ToolUsageError("export",
                               "a directory and workorders, service or standalone are needed");

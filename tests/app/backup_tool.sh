@@ -29,8 +29,9 @@ expect() {
   fi
 }
 
-# The sums agree with sha256sum for lengths around the 55/56/64-byte edges.
-for size in 0 1 55 56 63 64 65 119 120 128 300000; do
+# The sums agree with sha256sum for lengths around the 55/56/64-byte edges,
+# and around the 256 KiB pieces a copy goes in.
+for size in 0 1 55 56 63 64 65 119 120 128 262143 262144 262145 300000; do
   head -c $size /dev/urandom > shop/co_info.dat
   expect 0 "" backup shop --to "size-$size"
   (cd "size-$size" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum rejects the sums for $size bytes"
@@ -60,6 +61,20 @@ aside=$(sed -n 's/.*the files replaced are in \(.*\)$/\1/p' stdout)
 (cd "$aside" && sha256sum --quiet -c SHA256SUMS) || fail "the backup of the replaced files does not verify"
 [ -z "$(find shop -maxdepth 1 -name '.*restoring')" ] || fail "a staged file was left behind"
 "$wrench" aging shop --as-of 01/20/2027 > /dev/null || fail "the restored installation does not read"
+
+# A backup on another file system, where the kernel does not copy from file
+# to file and read and write do: it verifies, and a restore takes it back.
+other=/dev/shm/wrench-backup-test-$$
+if [ -d /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d .)" ]; then
+  rm -rf "$other"
+  expect 0 "" backup shop --to "$other"
+  (cd "$other" && sha256sum --quiet -c SHA256SUMS) || fail "a backup on another file system does not verify"
+  for f in wo.dat inv.dat 40000.dat co_info.dat; do cmp -s "shop/$f" "$other/$f" || fail "$f was not copied to another file system"; done
+  printf 'changed' >> shop/wo.dat
+  expect 0 "" restore shop "$other"
+  cmp -s shop/wo.dat "$other/wo.dat" || fail "a restore from another file system did not put wo.dat back"
+  rm -rf "$other"
+fi
 
 # Backups that do not verify or list what they must not: nothing changes.
 bad() { rm -rf "$1" && cp -r "$first" "$1"; }

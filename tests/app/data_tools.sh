@@ -123,6 +123,30 @@ expect 0 export shop standalone
 [ "$(grep -c '^4000[12],' stdout)" = 2 ] && [ "$(wc -l < stdout)" = 3 ] || fail "export standalone: $(cat stdout)"
 grep ^40002 stdout | tr -d '\r' | grep -q ',-0.64$' || fail "40002's balance is not -0.64"
 
+# Where a value ends: the last text field of each file (the end of the text
+# a record's one look covers, in 40000.dat across two words of its marks), a
+# value as wide as its field, a NUL that ends a value, and a line end in the
+# padding, which goes with the blanks before it. FILE|OFFSET|BYTES|KIND|ROW|FIELD
+rm -rf shop && cp -a pristine shop
+sol4=$(printf 'sol4-%058d' 7)   # all 63 bytes of SOL4
+cases="wo.dat|$((3 * 843 + 762))|$sol4|workorders|10003|$sol4
+40000.dat|$((1293 + 1024))|PX-12|standalone|40001|PX-12
+inv.dat|$((1353 + 1160))|PZ-7|service|60001|PZ-7
+wo.dat|$((2 * 843 + 3))|\\0|workorders|10002|Har
+40000.dat|$((2 * 1293 + 6))|\\0|standalone|40002|Thomas
+wo.dat|$((843 + 29))|\\r|workorders|10001|Margaret Olsen"
+while IFS='|' read -r file offset bytes kind number field; do put "shop/$file" "$offset" "$bytes"; done <<< "$cases"
+while IFS='|' read -r file offset bytes kind number field; do
+  row=$("$wrench" export shop "$kind" | grep -a "^$number," | tr -d '\r')
+  [[ "$row," == *",$field,"* ]] || fail "export $kind row $number has no field '$field' ($bytes at $offset): $row"
+done <<< "$cases"
+# An amount of seven digits (32767 filters) is written as find and the printout write it.
+put shop/40000.dat $((1293 + 1034)) 32767   # 4QTY1 of 40001
+expect 0 find shop "cedar valley" --csv
+due=$(tail -n 1 stdout | tr -d '\r' | awk -F, '{print $NF}')
+[ "$due" = 1337221.27 ] && [ "$("$wrench" export shop standalone | grep ^40001 | tr -d '\r' | awk -F, '{print $NF}')" = "$due" ] ||
+  fail "40001's balance in the export is not find's $due"
+
 # ---- holes: a record saved past the end leaves zeros the program reads blank ----
 rm -rf shop && cp -a pristine shop
 dd if=pristine/wo.dat of=shop/wo.dat bs=1 skip=$((4 * 843)) seek=$((7 * 843)) count=825 conv=notrunc status=none

@@ -726,7 +726,7 @@ struct InvoiceFlows : ::testing::Test {
         return FileText("inv.dat").substr(static_cast<std::size_t>(number - 60000) * 1353, 1353);
     }
     // What row 25 said last while a key was awaited.
-    std::string message() { return h.seenOnRow25; }
+    std::string message() const { return h.seenOnRow25; }
 };
 
 app::WorkOrder Order(std::int32_t number, const char* status) {
