@@ -6,9 +6,9 @@
 // do the least the same work needs, run beside it: backup against cp, then
 // sha256sum and sync, of the three files (at most 1.2 times); export of each
 // file against cat of it (at most 3 times, the invoice files 3.5 for now);
-// check, find and aging against cat of the files they read (measured only). Each ratio is the median of
-// its runs, printed with its range; one over its limit makes the run exit 1
-// (bench/limits.h).
+// check, find and aging against cat of the files they read (measured only).
+// Each ratio is the median of its runs, printed with its range; one over its
+// limit makes the run exit 1 (bench/limits.h).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>

@@ -30,19 +30,36 @@ TextNeedle::TextNeedle(std::string_view text) {
 }
 
 // A match of a text that does not end in padding ends inside the value, so
-// the padding need not be cut first; a NUL ends the value and the scan.
+// the padding need not be cut first; a NUL ends the value. The places where
+// the text may begin are found with memchr, which passes over the blanks
+// that fill most fields many bytes at a time.
 bool TextNeedle::foundIn(std::string_view field) const {
+    if (const void* nul = std::memchr(field.data(), 0, field.size()); nul != nullptr)
+        field =
+            field.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - field.data()));
+    return foundInPlain(field);
+}
+
+bool TextNeedle::foundInPlain(std::string_view field) const {
     if (text_.empty()) return false;
     const std::string_view value = endsInPadding_ ? Unpadded(field) : field;
     if (value.size() < text_.size()) return false;
-    const std::size_t end = value.size() - text_.size();
-    for (std::size_t at = 0; at <= end; ++at) {
-        const auto c = static_cast<unsigned char>(value[at]);
-        if (c == 0) return false;
-        if (c != first_ && c != firstUpper_) continue;
+    const char* next = value.data();
+    const char* const last = value.data() + (value.size() - text_.size());
+    while (next <= last) {
+        const std::size_t room = static_cast<std::size_t>(last - next) + 1;
+        const auto* lower = static_cast<const char*>(std::memchr(next, first_, room));
+        const auto* upper = first_ == firstUpper_
+                                ? nullptr
+                                : static_cast<const char*>(std::memchr(next, firstUpper_, room));
+        const char* at = lower == nullptr   ? upper
+                         : upper == nullptr ? lower
+                                            : std::min(lower, upper);
+        if (at == nullptr) return false;
         std::size_t i = 1;
-        while (i < text_.size() && fold(value[at + i]) == static_cast<unsigned char>(text_[i])) ++i;
+        while (i < text_.size() && fold(at[i]) == static_cast<unsigned char>(text_[i])) ++i;
         if (i == text_.size()) return true;
+        next = at + 1;
     }
     return false;
 }

@@ -19,6 +19,8 @@ class TextNeedle {
 
     // Whether field, as printed and without its padding, holds the text.
     bool foundIn(std::string_view field) const;
+    // The same for a field known to hold no NUL.
+    bool foundInPlain(std::string_view field) const;
 
   private:
     unsigned char fold(char c) const { return fold_[static_cast<unsigned char>(c)]; }

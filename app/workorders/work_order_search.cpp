@@ -20,7 +20,9 @@ struct Search {
 void SearchRecord(void* context, const ScannedWorkOrder& record) {
     const Search& search = *static_cast<const Search*>(context);
     for (WorkOrderField field : kSoughtFields) {
-        if (!search.needle.foundIn(record.fields[field])) continue;
+        const std::string_view value = record.fields[field];
+        if (!(record.plain ? search.needle.foundInPlain(value) : search.needle.foundIn(value)))
+            continue;
         search.step(search.context, RecordMatch(record.number, record.fields[kWoDate],
                                                 record.fields[kWoClass], record.fields[kWoName]));
         return;
