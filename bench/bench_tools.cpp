@@ -6,7 +6,9 @@
 // do the least the same work needs, run beside it: backup against cp, then
 // sha256sum and sync, of the three files (at most 1.2 times); export of each
 // file against cat of it (at most 3 times, the invoice files 3.5 for now);
-// check, find and aging against cat of the files they read (measured only).
+// check, find and aging against cat of the files they read, and a run that
+// builds and prints the five reports against cat of what each build reads
+// (measured only).
 // Each ratio is the median of its runs, printed with its range; one over its
 // limit makes the run exit 1 (bench/limits.h).
 #include <benchmark/benchmark.h>
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/file_names.h"
 #include "app/invoices/invoice_record.h"
 #include "app/tools/check_tool.h"
 #include "app/tools/find_tool.h"
@@ -91,6 +94,12 @@ void WriteFullInvoices(const app::InvoiceLayout& layout) {
     if (std::fclose(file) != 0) std::abort();
 }
 
+// The run that builds each of the five reports and prints it to a printer
+// file: the three call reports from wo.dat, the two invoice reports from
+// the invoice files, each built anew before it is printed.
+constexpr const char* kReportKeys = "xx{FK0}411p{RET}412p{RET}413p{RET}421p{RET}422p{RET}5";
+constexpr const char* kReportKeysFile = "reports.keys";
+
 // The full installation, made once; the tools work in it.
 struct FullShop {
     fs::path folder = fs::temp_directory_path() / "bench-tools";
@@ -102,6 +111,27 @@ struct FullShop {
         WriteFullWorkOrders();
         WriteFullInvoices(app::kServiceInvoiceLayout);
         WriteFullInvoices(app::kStandaloneInvoiceLayout);
+        AddTheProgramsFiles();
+    }
+    // The forms, the read-me and the company file of a new installation,
+    // for the runs of the program itself.
+    void AddTheProgramsFiles() const {
+        const fs::path made = folder.string() + "-init";
+        fs::remove_all(made);
+        const std::string wrench = std::string(WRENCH_BIN_DIR) + "/wrench";
+        std::vector<char*> argv = {const_cast<char*>(wrench.c_str()), const_cast<char*>("init"),
+                                   const_cast<char*>(made.c_str()), nullptr};
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || status != 0)
+            std::abort();
+        for (const char* name : {app::kFormLibrary, app::kReadmeFile, app::kCompanyFile})
+            fs::copy_file(made / name, folder / name, fs::copy_options::overwrite_existing);
+        fs::remove_all(made);
+        std::FILE* keys = std::fopen(kReportKeysFile, "wb");
+        if (keys == nullptr || std::fputs(kReportKeys, keys) < 0 || std::fclose(keys) != 0)
+            std::abort();
     }
     ~FullShop() {
         fs::current_path(previous);
@@ -245,6 +275,16 @@ std::vector<Floored> Comparisons(const Places& at) {
          {{"cat", standalone}},
          3.5,
          21},
+        {"reports",
+         {{at.wrench, shop, "--headless", "--keys", in(at.shop, kReportKeysFile), "--printer",
+           in(at.copy, "printed")}},
+         {{"cat", wo},
+          {"cat", wo},
+          {"cat", wo},
+          {"cat", service, standalone},
+          {"cat", service, standalone}},
+         0,
+         7},
         {"check", {{at.wrench, "check", shop}}, {catAll}, 0, 11},
         {"find", {{at.wrench, "find", shop, "customer 77777"}}, {catAll}, 0, 11},
         {"aging",
