@@ -1,6 +1,6 @@
 #include "app/invoices/invoice_search.h"
 
-#include <memory>
+#include <cstring>
 #include <string_view>
 
 namespace wrench::app {
@@ -12,11 +12,26 @@ std::string_view TextOf(const InvoiceFields& fields, int field) {
     return {text.at, static_cast<std::size_t>(text.length)};
 }
 
-bool Holds(const InvoiceLayout& layout, const InvoiceFields& fields, const TextNeedle& needle) {
+// The bytes the text fields of a record take, laid out as written.
+std::size_t TextBytes(const InvoiceLayout& layout) {
+    std::size_t bytes = 0;
+    for (const TextFieldLayout& field : layout.text) bytes += static_cast<std::size_t>(field.width);
+    return bytes;
+}
+
+// One look for a NUL over the record's text spares each field its own.
+bool Holds(const InvoiceLayout& layout, const InvoiceFields& fields, const TextNeedle& needle,
+           std::size_t textBytes) {
+    const bool plain =
+        fields.placed != nullptr && std::memchr(fields.placed, 0, textBytes) == nullptr;
+    const auto found = [&](int field) {
+        const std::string_view value = TextOf(fields, field);
+        return plain ? needle.foundInPlain(value) : needle.foundIn(value);
+    };
     for (int field : layout.textRoles.sought)
-        if (needle.foundIn(TextOf(fields, field))) return true;
+        if (found(field)) return true;
     for (int line = 1; line <= layout.amounts.lines; ++line)
-        if (needle.foundIn(TextOf(fields, PartField(layout.textRoles, line)))) return true;
+        if (found(PartField(layout.textRoles, line))) return true;
     return false;
 }
 
@@ -29,8 +44,9 @@ bool SearchInvoices(const InvoiceLayout& layout, const TextNeedle& needle, Invoi
     if (!scan.open(problem)) return false;
     InvoiceFields fields;
     std::int32_t number = 0;
+    const std::size_t textBytes = TextBytes(layout);
     while (scan.next(fields, number, problem)) {
-        if (!Holds(layout, fields, needle)) continue;
+        if (!Holds(layout, fields, needle, textBytes)) continue;
         step(context,
              RecordMatch(number, TextOf(fields, roles.invoiceDate), TextOf(fields, roles.status),
                          TextOf(fields, roles.billName)),
