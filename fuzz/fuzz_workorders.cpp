@@ -162,8 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* name : {"open.rep", "assigned.rep", "complete.rep"}) std::remove(name);
     char text[81];
     Check(app::WriteServiceCallReports(text, sizeof text) == scanned, "the reports' answer");
-    Check(ReadAll("open.rep").starts_with("\r\n\t\t\tReport of Open Calls\r\n\r\n"),
-          "open.rep lacks its heading");
+    // A scan that could not be made puts no report in place; one made, all three whole.
+    for (const char* name : {"open.rep", "assigned.rep", "complete.rep"})
+        Check(std::filesystem::exists(name) == scanned, "a report there or not wrongly");
+    if (scanned)
+        Check(ReadAll("open.rep").starts_with("\r\n\t\t\tReport of Open Calls\r\n\r\n"),
+              "open.rep lacks its heading");
     Check(ReadAll(app::kWorkOrderFile) == file, "reading changed wo.dat");
 
     // A save of what was read, at the number asked for.

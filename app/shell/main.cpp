@@ -404,12 +404,17 @@ int main(int argc, char** argv) {
     if (options.init) return MakeNewInstallation(options);
 
     const app::InstallationCheck check = app::CheckInstallation(options.directory);
-    if (check.outcome == app::InstallationCheck::Outcome::Unreadable) Fail(check.text);
+    if (check.outcome == app::InstallationCheck::Outcome::Unreadable ||
+        check.outcome == app::InstallationCheck::Outcome::OnANetwork)
+        Fail(check.text);
     if (!check.ok())
         Fail(check.text + "; make " +
              (check.outcome == app::InstallationCheck::Outcome::NotADirectory ? "an installation"
                                                                               : "one") +
              " with: wrench init " + options.directory);
+    // Refused at once rather than at the first save, which would be lost.
+    if (const std::string problem = app::UnwritableFileOf(options.directory); !problem.empty())
+        Fail(problem);
 
     // One program per installation, for the whole run.
     app::InstallationLock lock;

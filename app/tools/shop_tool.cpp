@@ -10,11 +10,13 @@
 #include <system_error>
 
 #include "app/common/company.h"
+#include "app/common/file_names.h"
 #include "app/common/installation_files.h"
 #include "app/common/installation_lock.h"
 #include "app/common/record_journal.h"
 #include "app/invoices/invoice_layout.h"
 #include "app/workorders/work_order.h"
+#include "platform/file_system.h"
 
 namespace wrench::app {
 
@@ -59,8 +61,28 @@ InstallationCheck CheckInstallation(const std::string& directory) {
     if (!missing.empty()) {
         check.outcome = InstallationCheck::Outcome::FilesMissing;
         check.text = directory + " is not an installation (" + missing + " missing)";
+        return check;
+    }
+    if (const std::string network = platform::NetworkFileSystemAt(directory.c_str());
+        !network.empty()) {
+        check.outcome = InstallationCheck::Outcome::OnANetwork;
+        check.text = directory + " is on a network file system (" + network +
+                     "), where saves and locks are not safe; run wrench on the host that "
+                     "holds the files (over ssh from here)";
     }
     return check;
+}
+
+std::string UnwritableFileOf(const std::string& directory) {
+    const std::string folder = directory.empty() ? "." : directory;
+    for (const char* name :
+         {kWorkOrderFile, kServiceInvoiceFile, kStandaloneInvoiceFile, kCompanyFile, "."}) {
+        const std::string path = std::string(name) == "." ? folder : folder + "/" + name;
+        if (::access(path.c_str(), W_OK) == 0 || errno == ENOENT) continue;
+        return path + " cannot be written by this user (" + std::strerror(errno) +
+               "); every clerk needs write access to the installation's files and folder";
+    }
+    return "";
 }
 
 bool IsToolInstallation(const char* tool, const std::string& directory) {

@@ -23,14 +23,20 @@ int ToolFailure(const char* tool, const char* message);
 // directory an installation, for the program and its tools alike. The text
 // says why not: "DIR is not a directory", "DIR is not an installation
 // (wo.dat, inv.dat missing)", or, when the system cannot tell, "DIR cannot
-// be used: wo.dat: REASON".
+// be used: wo.dat: REASON". An installation on a network file system is
+// refused too: its locks and flushes are not the host's to keep.
 struct InstallationCheck {
-    enum class Outcome { Installation, NotADirectory, FilesMissing, Unreadable };
+    enum class Outcome { Installation, NotADirectory, FilesMissing, Unreadable, OnANetwork };
     Outcome outcome = Outcome::Installation;
     std::string text;
     bool ok() const { return outcome == Outcome::Installation; }
 };
 InstallationCheck CheckInstallation(const std::string& directory);
+
+// For the program, which saves: "" when the user may write the record
+// files, the company file and the folder (journals, reports, the lock),
+// else which one may not be written and why.
+std::string UnwritableFileOf(const std::string& directory);
 
 // Whether directory is an installation as the program takes one. When it
 // is not, says so as ToolFailure does, naming what is missing.

@@ -835,9 +835,10 @@ TEST_F(PowerLoss, TheLayerKeepsOnlyWhatAFlushMadeLast) {
     // Two writes not flushed: any subset of them, in order.
     rec = record({{"c", std::string(1024, 'o')}}, -1, [] {
         const int fd = ::open("c", O_WRONLY);
-        ::pwrite(fd, std::string(512, 'p').data(), 512, 0);
-        ::pwrite(fd, std::string(512, 'q').data(), 512, 512);
+        const bool written = ::pwrite(fd, std::string(512, 'p').data(), 512, 0) == 512 &&
+                             ::pwrite(fd, std::string(512, 'q').data(), 512, 512) == 512;
         ::close(fd);
+        ASSERT_TRUE(written);
     });
     const std::string o(512, 'o'), p(512, 'p'), q(512, 'q');
     EXPECT_EQ(LastCut(rec),
@@ -846,8 +847,9 @@ TEST_F(PowerLoss, TheLayerKeepsOnlyWhatAFlushMadeLast) {
     // A file cut short: before or after.
     rec = record({{"d", "0123456789"}}, -1, [] {
         const int fd = ::open("d", O_RDWR);
-        ::ftruncate(fd, 4);
+        const bool cut = ::ftruncate(fd, 4) == 0;
         ::close(fd);
+        ASSERT_TRUE(cut);
     });
     EXPECT_EQ(LastCut(rec), (std::set<Files>{{{"d", "0123456789"}}, {{"d", "0123"}}}));
 

@@ -52,8 +52,10 @@ constexpr int kStoppedBase = 100;  // + the boundary's kind
 void StopHere(void* context, const app::JournalStep& step) {
     Stop& stop = *static_cast<Stop*>(context);
     if (stop.seen++ != stop.at) return;
-    if (stop.torn && step.bytes != nullptr && step.size > 1)
-        (void)::pwrite(step.fd, step.bytes, step.size / 2, step.offset);
+    // Half the record, as a cut write leaves it; the stop comes whatever it wrote.
+    if (stop.torn && step.bytes != nullptr && step.size > 1 &&
+        ::pwrite(step.fd, step.bytes, step.size / 2, step.offset) < 0)
+        ::_exit(kStoppedBase - 1);
     ::_exit(kStoppedBase + static_cast<int>(step.boundary));
 }
 
@@ -265,7 +267,7 @@ TEST(InstallationLock, IsHeldByOneProcessAtATimeAndGoesWithItsProcess) {
     if (holder == 0) {
         app::InstallationLock lock;
         const char taken = lock.take(".") == app::InstallationLock::Outcome::Taken ? 'y' : 'n';
-        (void)::write(ready[1], &taken, 1);
+        if (::write(ready[1], &taken, 1) != 1) ::_exit(1);
         for (;;) ::pause();
     }
     char taken = 0;
