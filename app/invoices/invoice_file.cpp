@@ -267,16 +267,32 @@ bool InvoiceScan::fill(FileProblem& problem) {
                       bufferBytes_, problem);
 }
 
-bool InvoiceScan::next(InvoiceFields& fields, std::int32_t& number, FileProblem& problem) {
+bool InvoiceScan::step(std::int32_t& number, FileProblem& problem) {
     if (fd_.get() < 0 || next_ > last_) return false;
     if (next_ >= bufferFirst_ + bufferRecords_ && !fill(problem)) return false;
     const std::size_t length = static_cast<std::size_t>(layout_.recordLength);
     const std::size_t start = static_cast<std::size_t>(next_ - bufferFirst_) * length;
-    const std::size_t available =
+    currentSize_ =
         start >= bufferBytes_ ? 0 : (bufferBytes_ - start < length ? bufferBytes_ - start : length);
+    current_ = buffer_.get() + start;
     number = next_++;
-    ReadInvoiceFields(layout_, buffer_.get() + start, available, fields);
     return true;
+}
+
+bool InvoiceScan::next(InvoiceFields& fields, std::int32_t& number, FileProblem& problem) {
+    if (!step(number, problem)) return false;
+    ReadInvoiceFields(layout_, current_, currentSize_, fields);
+    return true;
+}
+
+bool InvoiceScan::nextText(InvoiceFields& fields, std::int32_t& number, FileProblem& problem) {
+    if (!step(number, problem)) return false;
+    ReadInvoiceTextFields(layout_, current_, currentSize_, fields);
+    return true;
+}
+
+void InvoiceScan::readNumbers(InvoiceFields& fields) const {
+    ReadInvoiceFields(layout_, current_, currentSize_, fields);
 }
 
 }  // namespace wrench::app

@@ -83,17 +83,27 @@ class InvoiceScan {
     // and when a read fails (problem says so then). The fields stand in the
     // scan's buffer until the next call.
     bool next(InvoiceFields& fields, std::int32_t& number, FileProblem& problem);
+    // The same with the text fields alone (ReadInvoiceTextFields); then
+    // readNumbers completes the record next gave last, for one a search
+    // found.
+    bool nextText(InvoiceFields& fields, std::int32_t& number, FileProblem& problem);
+    void readNumbers(InvoiceFields& fields) const;
 
   private:
     // About 340 KB a read: a large read costs about the same as a small one.
     static constexpr int kBufferedRecords = 256;
 
     bool fill(FileProblem& problem);
+    // The next record's bytes in the buffer; false after the last one, and
+    // when a read fails.
+    bool step(std::int32_t& number, FileProblem& problem);
 
     const InvoiceLayout& layout_;
     platform::Descriptor fd_;
     std::int32_t last_ = 0;
-    std::int32_t next_ = 0;         // the number next() gives
+    std::int32_t next_ = 0;          // the number next() gives
+    const char* current_ = nullptr;  // the bytes of the record given last
+    std::size_t currentSize_ = 0;
     std::int32_t bufferFirst_ = 0;  // the number of the buffer's first record
     int bufferRecords_ = 0;         // records the buffer stands for
     std::size_t bufferBytes_ = 0;   // bytes the file gave for them

@@ -237,6 +237,21 @@ void ReadInvoiceFieldsAsAStream(const InvoiceLayout& layout, const char* bytes, 
     }
 }
 
+bool ReadInvoiceTextFields(const InvoiceLayout& layout, const char* bytes, std::size_t size,
+                           InvoiceFields& fields) {
+    const NumberPlaces& places = PlacesFor(layout);
+    // Laid out as written as far as the text goes: whatever the numbers
+    // hold, the stream would read the same text (it reads the text first).
+    if (size == static_cast<std::size_t>(layout.recordLength) &&
+        std::memchr(bytes, '\n', static_cast<std::size_t>(places.textLength) + 1) == nullptr) {
+        fields.placed = bytes;
+        fields.places = &places.text;
+        return true;
+    }
+    ReadInvoiceFields(layout, bytes, size, fields);
+    return false;
+}
+
 void ReadInvoiceFields(const InvoiceLayout& layout, const char* bytes, std::size_t size,
                        InvoiceFields& fields) {
     if (!ReadWrittenFields(layout, bytes, size, fields))

@@ -91,6 +91,13 @@ struct InvoiceFields {
 void ReadInvoiceFields(const InvoiceLayout& layout, const char* bytes, std::size_t size,
                        InvoiceFields& fields);
 
+// The text fields alone, as ReadInvoiceFields gives them, for a search that
+// needs the numbers only of the records it finds: true when they stand at
+// their places and the numbers were not read (values holds what it held);
+// false when the whole record was read as ReadInvoiceFields reads it.
+bool ReadInvoiceTextFields(const InvoiceLayout& layout, const char* bytes, std::size_t size,
+                           InvoiceFields& fields);
+
 // The same reading, by the stream alone: what ReadInvoiceFields gives for
 // every input (it takes a shorter way for records laid out as written).
 void ReadInvoiceFieldsAsAStream(const InvoiceLayout& layout, const char* bytes, std::size_t size,

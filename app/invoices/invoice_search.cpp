@@ -45,8 +45,10 @@ bool SearchInvoices(const InvoiceLayout& layout, const TextNeedle& needle, Invoi
     InvoiceFields fields;
     std::int32_t number = 0;
     const std::size_t textBytes = TextBytes(layout);
-    while (scan.next(fields, number, problem)) {
+    // The numbers are read only for the records found.
+    while (scan.nextText(fields, number, problem)) {
         if (!Holds(layout, fields, needle, textBytes)) continue;
+        scan.readNumbers(fields);
         step(context,
              RecordMatch(number, TextOf(fields, roles.invoiceDate), TextOf(fields, roles.status),
                          TextOf(fields, roles.billName)),

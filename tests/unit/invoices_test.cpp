@@ -286,7 +286,7 @@ TEST_F(InvoiceFile, AFailedOrShortWriteIsReportedNeverAsSuccess) {
 
 // The short way for records as written gives what the stream gives, for a
 // record changed in any one byte to any of the bytes that matter to it.
-TEST(InvoiceRecord, TheShortWayReadsWhatTheStreamReads) {
+TEST(InvoiceRecord, TheShortWaysReadWhatTheStreamReads) {
     for (const app::InvoiceLayout* layout : {&kServiceInvoiceLayout, &kStandaloneInvoiceLayout}) {
         InvoiceRecord record(*layout);
         for (int i = 0; i < record.textCount(); ++i)
@@ -296,15 +296,20 @@ TEST(InvoiceRecord, TheShortWayReadsWhatTheStreamReads) {
         const std::string written = Bytes(record);
         // Returns whether both ways agree; says where they do not.
         const auto same = [&](const std::string& bytes, const char* what, std::size_t at) {
-            app::InvoiceFields quick, stream;
+            app::InvoiceFields quick, stream, textOnly;
             app::ReadInvoiceFields(*layout, bytes.data(), bytes.size(), quick);
             app::ReadInvoiceFieldsAsAStream(*layout, bytes.data(), bytes.size(), stream);
+            // The text alone, as a search reads it, is the text of the whole reading.
+            app::ReadInvoiceTextFields(*layout, bytes.data(), bytes.size(), textOnly);
             for (int i = 0; i < record.textCount(); ++i) {
-                const auto a = quick.text(i), b = stream.text(i);
-                if (a.length != b.length || a.lineEnd != b.lineEnd ||
-                    std::memcmp(a.at, b.at, static_cast<std::size_t>(a.length)) != 0) {
-                    ADD_FAILURE() << layout->fileName << " " << what << " " << at << ": text " << i;
-                    return false;
+                const auto b = stream.text(i);
+                for (const auto& a : {quick.text(i), textOnly.text(i)}) {
+                    if (a.length != b.length || a.lineEnd != b.lineEnd ||
+                        std::memcmp(a.at, b.at, static_cast<std::size_t>(a.length)) != 0) {
+                        ADD_FAILURE()
+                            << layout->fileName << " " << what << " " << at << ": text " << i;
+                        return false;
+                    }
                 }
             }
             for (int i = 0; i < record.valueCount(); ++i) {
