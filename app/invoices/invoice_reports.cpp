@@ -111,12 +111,14 @@ void Say(const ReportProblems& problems, const char* format, ...) {
 
 // A place of NULs and blanks with every number 0 was never written: a hole,
 // no invoice.
-bool NeverWritten(const InvoiceLayout& layout, const InvoiceFields& fields) {
+// The numbers are read only for a place whose text is blank.
+bool NeverWritten(const InvoiceLayout& layout, const InvoiceScan& scan, InvoiceFields& fields) {
     for (int f = 0; f < static_cast<int>(layout.text.size()); ++f) {
         const InvoiceFields::Text text = fields.text(f);
         const std::string_view value(text.at, static_cast<std::size_t>(text.length));
         if (text.lineEnd || !HoldsNothingWritten(value)) return false;
     }
+    scan.readNumbers(fields);
     const std::int32_t* values = fields.values;
     return std::all_of(values, values + layout.numbers.size() - 1,
                        [](std::int32_t v) { return v == 0; });
@@ -131,9 +133,11 @@ bool ListKind(const InvoiceLayout& layout, ReportFile& open, ReportFile& paid,
     if (!scan.open(problem)) return false;
     InvoiceFields fields;
     std::int32_t number = 0;
-    while (scan.next(fields, number, problem)) {
-        if (NeverWritten(layout, fields)) continue;
+    // A paid invoice's line takes no number: they are read for the open ones.
+    while (scan.nextText(fields, number, problem)) {
+        if (NeverWritten(layout, scan, fields)) continue;
         if (IsOpenInvoice(layout, fields)) {
+            scan.readNumbers(fields);
             const std::int64_t balance = ComputeAmounts(layout, fields.values).balance;
             // "%ld   %s  %s      %8.2f   %s\n"
             open.room();

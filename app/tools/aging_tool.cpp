@@ -114,8 +114,10 @@ bool ScanKind(const InvoiceLayout& layout, chr::sys_days asOf, Aging& aging, Fil
     if (!scan.open(problem)) return false;
     InvoiceFields fields;
     std::int32_t number = 0;
-    while (scan.next(fields, number, problem)) {
+    // The numbers are read for the open invoices alone.
+    while (scan.nextText(fields, number, problem)) {
         if (!IsOpenInvoice(layout, fields)) continue;
+        scan.readNumbers(fields);
         OpenInvoice invoice{};
         invoice.number = number;
         invoice.service = layout.which == InvoiceKind::Service;
