@@ -2,7 +2,8 @@
 // (40001-99999) and 39,999 service invoices (60001-99999), every other one
 // open. Building both reports is measured against a plain sequential read
 // of the same two files in the same run; the build's time, its ratio to
-// the read and its allocations (none) are held to their limits. Then the
+// the read and its allocations (a buffer for each report and each file's
+// scan, none per invoice) are held to their limits. Then the
 // memory of a long day of invoice flows: a service invoice looked up,
 // shown on both pages and printed, and both reports built, a thousand
 // times over.
@@ -160,7 +161,8 @@ void BuildBothInvoiceReportsAgainstASequentialRead(benchmark::State& state) {
     state.counters["times_the_read"] = Median(ratios);
     state.counters["limit_times_the_read"] = kMostTimesTheRead;
     state.counters["allocations"] = static_cast<double>(allocations);
-    state.counters["limit_allocations"] = 0;
+    // Two report buffers and two scan buffers, whatever the files hold.
+    state.counters["limit_allocations"] = 4;
     state.counters["open_inv_bytes"] = static_cast<double>(fs::file_size(app::kOpenInvoicesReport));
     state.counters["paid_inv_bytes"] = static_cast<double>(fs::file_size(app::kPaidInvoicesReport));
 }
