@@ -56,7 +56,7 @@ constexpr const char* kUsage =
     "       wrench find DIR TEXT [--csv]\n"
     "       wrench export DIR workorders|service|standalone [-o FILE]\n"
     "       wrench aging DIR [--as-of MM/DD/YYYY] [--csv]\n"
-    "       wrench backup DIR [--to FOLDER]\n"
+    "       wrench backup DIR [--to FOLDER | --keep N]\n"
     "       wrench restore DIR BACKUP\n"
     "       wrench company DIR [--headless --keys FILE [--screen-out FILE]\n"
     "                      [--cells-out FILE]]\n"

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -45,7 +46,7 @@ void Step(BackupStep step, const char* file = "") {
 }
 
 constexpr const char* kBackupUsage =
-    "usage: wrench backup DIR [--to FOLDER]\n"
+    "usage: wrench backup DIR [--to FOLDER | --keep N]\n"
     "\n"
     "Copies the data files of the installation DIR (wo.dat, inv.dat, 40000.dat\n"
     "and co_info.dat when there is one) into a new folder, with a file\n"
@@ -59,10 +60,15 @@ constexpr const char* kBackupUsage =
     "  --to FOLDER   the folder of the backup: a new one, or an empty one\n"
     "                (default: DIR/backups/YYYYMMDD-HHMMSS, the local time,\n"
     "                with -2, -3... when that one exists already).\n"
+    "  --keep N      once the backup is written and its sums read back, remove\n"
+    "                the oldest of the backups in DIR/backups/ (those named\n"
+    "                YYYYMMDD-HHMMSS, as made without --to) beyond the newest N;\n"
+    "                for backups that run by themselves, every night say.\n"
     "\n"
     "Exit status: 0 when the backup was written, 2 for a usage or installation\n"
     "error, an installation in use, or a file that cannot be read or written or\n"
-    "is no regular file (the partial backup is removed).\n";
+    "is no regular file (the partial backup is removed), or an old backup that\n"
+    "--keep could not remove (the new one stands).\n";
 
 constexpr const char* kRestoreUsage =
     "usage: wrench restore DIR BACKUP\n"
@@ -607,10 +613,77 @@ void SetBackupStepHook(BackupStepHook hook, void* context) {
     g_stepContext = context;
 }
 
+// Whether name is that of a backup made in DIR/backups: YYYYMMDD-HHMMSS,
+// perhaps with -N after it.
+bool IsAutomaticBackupName(std::string_view name) {
+    const auto digits = [&](std::size_t at, std::size_t count) {
+        if (name.size() < at + count) return false;
+        for (std::size_t i = at; i < at + count; ++i)
+            if (name[i] < '0' || name[i] > '9') return false;
+        return true;
+    };
+    if (!digits(0, 8) || name.size() < 15 || name[8] != '-' || !digits(9, 6)) return false;
+    if (name.size() == 15) return true;
+    return name[15] == '-' && name.size() > 16 && digits(16, name.size() - 16);
+}
+
+// The order backups were made in: by their stamps, then by their -N.
+bool MadeBefore(const std::string& a, const std::string& b) {
+    const std::string_view stampA = std::string_view(a).substr(0, 15);
+    const std::string_view stampB = std::string_view(b).substr(0, 15);
+    if (stampA != stampB) return stampA < stampB;
+    const auto serial = [](const std::string& name) {
+        return name.size() > 16 ? std::stoul(name.substr(16)) : 1UL;
+    };
+    return serial(a) < serial(b);
+}
+
+// Removes the backups of directory/backups beyond the newest keep; true, or
+// false with the first that could not be removed in error (the rest stay).
+bool KeepNewestBackups(const fs::path& directory, unsigned long keep, std::string& error) {
+    const fs::path backups = directory / "backups";
+    std::vector<std::string> made;
+    std::error_code failed;
+    for (fs::directory_iterator entry(backups, failed), end; !failed && entry != end;
+         entry.increment(failed)) {
+        const std::string name = entry->path().filename().string();
+        if (IsAutomaticBackupName(name) && entry->is_directory(failed) && !entry->is_symlink())
+            made.push_back(name);
+    }
+    if (failed) {
+        error = Reason(backups, failed.value());
+        return false;
+    }
+    std::sort(made.begin(), made.end(), MadeBefore);
+    const std::size_t extra = made.size() > keep ? made.size() - keep : 0;
+    for (std::size_t i = 0; i < extra; ++i) {
+        fs::remove_all(backups / made[i], failed);
+        if (failed) {
+            error = Reason(backups / made[i], failed.value());
+            return false;
+        }
+    }
+    if (extra > 0 && !platform::SyncFolder(backups.c_str())) {
+        error = Reason(backups, errno);
+        return false;
+    }
+    return true;
+}
+
+// A number of backups to keep: a whole number from 1 up.
+bool ReadKeep(const std::string& text, unsigned long& keep) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        text.size() > 9)
+        return false;
+    keep = std::stoul(text);
+    return keep > 0;
+}
+
 int RunBackupTool(int argc, char** argv) {
     constexpr const char* kTool = "backup";
-    enum { kTo };
-    constexpr OptionRow kOptions[] = {{"--to", nullptr, "a folder"}};
+    enum { kTo, kKeep };
+    constexpr OptionRow kOptions[] = {{"--to", nullptr, "a folder"},
+                                      {"--keep", nullptr, "a number of backups"}};
     ToolArguments arguments;
     const std::string wrong = ParseToolArguments(kOptions, argc, argv, arguments);
     if (!wrong.empty()) return ToolUsageError(kTool, wrong.c_str());
@@ -622,6 +695,12 @@ int RunBackupTool(int argc, char** argv) {
     if (const std::string problem = TheOneDirectory(arguments, directory); !problem.empty())
         return ToolUsageError(kTool, problem.c_str());
     const std::string& to = arguments.values[kTo];
+    unsigned long keep = 0;
+    if (arguments.given[kKeep] && !ReadKeep(arguments.values[kKeep], keep))
+        return ToolUsageError(
+            kTool, ("--keep " + arguments.values[kKeep] + " is not a number from 1 up").c_str());
+    if (arguments.given[kKeep] && arguments.given[kTo])
+        return ToolUsageError(kTool, "--keep is for the backups in DIR/backups, not with --to");
     // Held for the whole copy, so that no save can change a file meanwhile.
     InstallationLock lock;
     if (!HoldToolInstallation(kTool, directory, lock, "; nothing copied", true)) return 2;
@@ -633,6 +712,10 @@ int RunBackupTool(int argc, char** argv) {
     Step(BackupStep::Done);
     std::printf("wrench backup: copied %s (%ju bytes) to %s\n", Joined(made.files).c_str(),
                 made.bytes, made.folder.c_str());
+    if (keep > 0 && !KeepNewestBackups(directory, keep, error))
+        return ToolFailure(kTool, (error + "; the new backup stands, older ones beyond " +
+                                   std::to_string(keep) + " may be left")
+                                      .c_str());
     return 0;
 }
 

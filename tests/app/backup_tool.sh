@@ -108,7 +108,7 @@ grep -q '^wrench restore: restored wo.dat, inv.dat, 40000.dat from nocompany int
 # Usage and installation errors.
 mkdir empty bare notempty && touch notempty/x
 expect 0 "" backup --help
-grep -q '^usage: wrench backup DIR \[--to FOLDER\]$' stdout || fail "backup --help shows no usage line"
+grep -q '^usage: wrench backup DIR \[--to FOLDER | --keep N\]$' stdout || fail "backup --help shows no usage line"
 expect 0 "" restore --help
 grep -q '^usage: wrench restore DIR BACKUP$' stdout || fail "restore --help shows no usage line"
 expect 0 "" backup shop --to empty
@@ -120,6 +120,22 @@ expect 2 "more than one directory given $help" backup shop other
 expect 2 "notempty: not an empty folder" backup shop --to notempty
 expect 2 "bare is not an installation (wo.dat, inv.dat, 40000.dat missing)" backup bare
 expect 2 "nowhere is not a directory" backup nowhere
+expect 2 "--keep 0 is not a number from 1 up $help" backup shop --keep 0
+expect 2 "--keep x is not a number from 1 up $help" backup shop --keep x
+expect 2 "--keep is for the backups in DIR/backups, not with --to $help" backup shop --keep 2 --to x
+
+# --keep: after a backup, the oldest automatic ones beyond N go, in the order
+# they were made; anything else in backups/ stays.
+rm -rf keeping && "$wrench" init keeping --demo >/dev/null
+mkdir -p keeping/backups/20260101-000000 keeping/backups/20260101-000000-2 \
+  keeping/backups/20260101-000000-10 keeping/backups/20251231-235959 keeping/backups/mine
+touch keeping/backups/20250101-000000   # a file, no backup
+expect 0 "" backup keeping --keep 3
+newest=$(sed -n 's/.* to \(.*\)$/\1/p' stdout)
+left=$(cd keeping/backups && ls | tr '\n' ' ')
+[ "$left" = "20250101-000000 20260101-000000-10 20260101-000000-2 $(basename "$newest") mine " ] ||
+  fail "--keep 3 left: $left"
+(cd "$newest" && sha256sum --quiet -c SHA256SUMS) || fail "the backup --keep made does not verify"
 expect 2 "give DIR and BACKUP (see wrench restore --help)" restore shop
 expect 2 "bare is not an installation (wo.dat, inv.dat, 40000.dat missing)" restore bare "$first"
 [ ! -e nowhere ] && [ "$(ls notempty)" = x ] || fail "a refused backup wrote something"
