@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace wrench::platform {
 
@@ -19,6 +20,15 @@ constexpr std::uint8_t AsciiLower(std::uint8_t c) {
 }
 constexpr char AsciiLower(char c) {
     return static_cast<char>(AsciiLower(static_cast<std::uint8_t>(c)));
+}
+
+// Whether two names are the same but for the case of their ASCII letters,
+// as file names are found.
+constexpr bool SameButForCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
 }
 
 }  // namespace wrench::platform

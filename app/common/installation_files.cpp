@@ -30,12 +30,7 @@ constexpr std::string_view kOwnExtensions[] = {"AID", "LBR", "$HS", "rep", "inv"
 // Further than this a chain of links is not followed.
 constexpr int kMostLinks = 40;
 
-bool SameButForCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (platform::AsciiUpper(a[i]) != platform::AsciiUpper(b[i])) return false;
-    return true;
-}
+using platform::SameButForCase;
 
 bool IsJournalName(std::string_view name) {
     constexpr std::string_view suffix = kJournalSuffix;

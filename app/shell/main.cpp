@@ -20,6 +20,7 @@
 #include "app/common/record_journal.h"
 #include "app/common/session.h"
 #include "app/shell/application.h"
+#include "app/shell/form_upgrade.h"
 #include "app/shell/installation.h"
 #include "app/shell/print_tool.h"
 #include "app/tools/aging_tool.h"
@@ -58,6 +59,7 @@ constexpr const char* kUsage =
     "       wrench aging DIR [--as-of MM/DD/YYYY] [--csv]\n"
     "       wrench backup DIR [--to FOLDER | --keep N]\n"
     "       wrench restore DIR BACKUP\n"
+    "       wrench upgrade DIR [--force]\n"
     "       wrench company DIR [--headless --keys FILE [--screen-out FILE]\n"
     "                      [--cells-out FILE]]\n"
     "       wrench --help | --version\n"
@@ -378,9 +380,11 @@ int RunCompany(int argc, char** argv) {
 }
 
 constexpr Tool kTools[] = {
-    {"print", app::RunPrintTool},     {"check", app::RunCheckTool}, {"find", app::RunFindTool},
-    {"export", app::RunExportTool},   {"aging", app::RunAgingTool}, {"backup", app::RunBackupTool},
+    {"print", app::RunPrintTool},     {"check", app::RunCheckTool},
+    {"find", app::RunFindTool},       {"export", app::RunExportTool},
+    {"aging", app::RunAgingTool},     {"backup", app::RunBackupTool},
     {"restore", app::RunRestoreTool}, {"company", RunCompany},
+    {"upgrade", app::RunUpgradeTool},
 };
 
 int MakeNewInstallation(const Options& options) {
@@ -415,6 +419,14 @@ int main(int argc, char** argv) {
     // Refused at once rather than at the first save, which would be lost.
     if (const std::string problem = app::UnwritableFileOf(options.directory); !problem.empty())
         Fail(problem);
+    // Without its forms the program would show blank screens.
+    std::string libraryReason;
+    const app::LibraryKind library = app::KindOfLibrary(options.directory, libraryReason);
+    if (library == app::LibraryKind::Unreadable) Fail(libraryReason);
+    if (library == app::LibraryKind::Missing)
+        Fail(options.directory +
+             " has no GRAPHICS.LBR, the program's forms; put them there with: " +
+             "wrench upgrade " + options.directory);
 
     // One program per installation, for the whole run.
     app::InstallationLock lock;
@@ -471,6 +483,9 @@ int main(int argc, char** argv) {
     DateNewRecords(session, options.today);
     spoolPdfs.reportTo([&session](const char* problem) { session.showProblem(problem); });
     if (journals.undone > 0) session.showProblem(journals.text);
+    if (library == app::LibraryKind::Older)
+        session.showProblem(
+            "The forms of this installation are older than the program's: run wrench upgrade");
     app::Application application(session);
     const int status = application.run();
 
