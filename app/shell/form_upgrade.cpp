@@ -147,12 +147,9 @@ int RunUpgradeTool(int argc, char** argv) {
     enum { kForce };
     constexpr OptionRow kOptions[] = {{"--force", nullptr, nullptr}};
     ToolArguments arguments;
-    const std::string wrong = ParseToolArguments(kOptions, argc, argv, arguments);
-    if (!wrong.empty()) return ToolUsageError(kTool, wrong.c_str());
-    if (arguments.help) {
-        std::fputs(kUpgradeUsage, stdout);
-        return 0;
-    }
+    if (const int status = ReadToolArguments(kTool, kOptions, kUpgradeUsage, argc, argv, arguments);
+        status != kGoOn)
+        return status;
     std::string directory;
     if (const std::string problem = TheOneDirectory(arguments, directory); !problem.empty())
         return ToolUsageError(kTool, problem.c_str());

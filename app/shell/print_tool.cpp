@@ -49,12 +49,10 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 int RunPrintTool(int argc, char** argv) {
     ToolArguments arguments;
-    const std::string wrong = ParseToolArguments(kPrintOptions, argc, argv, arguments);
-    if (!wrong.empty()) return UsageError(wrong);
-    if (arguments.help) {
-        std::fputs(kPrintUsage, stdout);
-        return 0;
-    }
+    if (const int status =
+            ReadToolArguments("print", kPrintOptions, kPrintUsage, argc, argv, arguments);
+        status != kGoOn)
+        return status;
     if (arguments.operands.empty()) return UsageError("no stream file given");
     if (arguments.operands.size() > 1) return UsageError("more than one stream file given");
     const std::string& stream = arguments.operands[0];

@@ -260,12 +260,10 @@ constexpr OptionRow kAgingOptions[] = {
 
 int RunAgingTool(int argc, char** argv) {
     ToolArguments arguments;
-    const std::string wrong = ParseToolArguments(kAgingOptions, argc, argv, arguments);
-    if (!wrong.empty()) return ToolUsageError(kTool, wrong.c_str());
-    if (arguments.help) {
-        std::fputs(kAgingUsage, stdout);
-        return 0;
-    }
+    if (const int status =
+            ReadToolArguments(kTool, kAgingOptions, kAgingUsage, argc, argv, arguments);
+        status != kGoOn)
+        return status;
     Options options;
     if (const std::string problem = TheOneDirectory(arguments, options.directory); !problem.empty())
         return ToolUsageError(kTool, problem.c_str());

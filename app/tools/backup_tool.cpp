@@ -685,12 +685,9 @@ int RunBackupTool(int argc, char** argv) {
     constexpr OptionRow kOptions[] = {{"--to", nullptr, "a folder"},
                                       {"--keep", nullptr, "a number of backups"}};
     ToolArguments arguments;
-    const std::string wrong = ParseToolArguments(kOptions, argc, argv, arguments);
-    if (!wrong.empty()) return ToolUsageError(kTool, wrong.c_str());
-    if (arguments.help) {
-        std::fputs(kBackupUsage, stdout);
-        return 0;
-    }
+    if (const int status = ReadToolArguments(kTool, kOptions, kBackupUsage, argc, argv, arguments);
+        status != kGoOn)
+        return status;
     std::string directory;
     if (const std::string problem = TheOneDirectory(arguments, directory); !problem.empty())
         return ToolUsageError(kTool, problem.c_str());
@@ -722,12 +719,9 @@ int RunBackupTool(int argc, char** argv) {
 int RunRestoreTool(int argc, char** argv) {
     constexpr const char* kTool = "restore";
     ToolArguments arguments;
-    const std::string wrong = ParseToolArguments({}, argc, argv, arguments);
-    if (!wrong.empty()) return ToolUsageError(kTool, wrong.c_str());
-    if (arguments.help) {
-        std::fputs(kRestoreUsage, stdout);
-        return 0;
-    }
+    if (const int status = ReadToolArguments(kTool, {}, kRestoreUsage, argc, argv, arguments);
+        status != kGoOn)
+        return status;
     const std::vector<std::string>& operands = arguments.operands;
     if (operands.size() != 2) return ToolUsageError(kTool, "give DIR and BACKUP");
     for (const std::string& operand : operands)

@@ -210,12 +210,9 @@ void CheckInvoices(const InvoiceLayout& layout, CheckResult& result) {
 
 int RunCheckTool(int argc, char** argv) {
     ToolArguments arguments;
-    const std::string wrong = ParseToolArguments({}, argc, argv, arguments);
-    if (!wrong.empty()) return ToolUsageError("check", wrong.c_str());
-    if (arguments.help) {
-        std::fputs(kCheckUsage, stdout);
-        return 0;
-    }
+    if (const int status = ReadToolArguments("check", {}, kCheckUsage, argc, argv, arguments);
+        status != kGoOn)
+        return status;
     std::string directory;
     if (const std::string problem = TheOneDirectory(arguments, directory); !problem.empty())
         return ToolUsageError("check", problem.c_str());

@@ -445,12 +445,10 @@ int RunExportTool(int argc, char** argv) {
     enum { kOutput };
     constexpr OptionRow kOptions[] = {{"-o", nullptr, "a file"}};
     ToolArguments arguments;
-    const std::string wrong = ParseToolArguments(kOptions, argc, argv, arguments);
-    if (!wrong.empty()) return ToolUsageError("export", wrong.c_str());
-    if (arguments.help) {
-        std::fputs(kExportUsage, stdout);
-        return 0;
-    }
+    if (const int status =
+            ReadToolArguments("export", kOptions, kExportUsage, argc, argv, arguments);
+        status != kGoOn)
+        return status;
     const std::size_t operands = arguments.operands.size();
     if (operands > 2) return ToolUsageError("export", "more than a directory and a kind given");
     const std::string directory = operands > 0 ? arguments.operands[0] : "";

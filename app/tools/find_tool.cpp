@@ -165,12 +165,10 @@ bool FindRecords(std::string_view text, bool csv, std::string& out, std::string&
 
 int RunFindTool(int argc, char** argv) {
     ToolArguments arguments;
-    const std::string wrong = ParseToolArguments(kFindOptions, argc, argv, arguments);
-    if (!wrong.empty()) return ToolUsageError("find", wrong.c_str());
-    if (arguments.help) {
-        std::fputs(kFindUsage, stdout);
-        return 0;
-    }
+    if (const int status =
+            ReadToolArguments("find", kFindOptions, kFindUsage, argc, argv, arguments);
+        status != kGoOn)
+        return status;
     const std::vector<std::string>& operands = arguments.operands;
     if (operands.size() < 2) return ToolUsageError("find", "a directory and a text are needed");
     if (operands.size() > 2)

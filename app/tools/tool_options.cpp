@@ -1,7 +1,10 @@
 #include "app/tools/tool_options.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "app/tools/shop_tool.h"
 
 namespace wrench::app {
 
@@ -60,6 +63,15 @@ std::string ParseToolArguments(std::span<const OptionRow> rows, int argc, char**
         out.values[row] = value;
     }
     return "";
+}
+
+int ReadToolArguments(const char* tool, std::span<const OptionRow> rows, const char* usage,
+                      int argc, char** argv, ToolArguments& out) {
+    const std::string wrong = ParseToolArguments(rows, argc, argv, out);
+    if (!wrong.empty()) return ToolUsageError(tool, wrong.c_str());
+    if (!out.help) return kGoOn;
+    std::fputs(usage, stdout);
+    return 0;
 }
 
 std::string TheOneDirectory(const ToolArguments& arguments, std::string& directory) {

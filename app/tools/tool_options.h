@@ -35,6 +35,13 @@ struct ToolArguments {
 std::string ParseToolArguments(std::span<const OptionRow> rows, int argc, char** argv,
                                ToolArguments& out);
 
+// The start of every tool: reads argv by rows; says a problem as
+// ToolUsageError does (status 2) and prints usage for --help (status 0).
+// The status the tool ends with then, or kGoOn when it is to run.
+inline constexpr int kGoOn = -1;
+int ReadToolArguments(const char* tool, std::span<const OptionRow> rows, const char* usage,
+                      int argc, char** argv, ToolArguments& out);
+
 // For commands that take one directory and nothing else: "" with it in
 // directory, or the problem ("no directory given", "more than one
 // directory given", "an empty directory name").
