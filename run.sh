@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sets up what is missing, builds, and starts the shop program in the
 # terminal on the demo installation ./demo-shop (made with "wrench init
 # --demo" the first time; git ignores it). Arguments go to wrench, e.g.

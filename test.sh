@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sets up what is missing and runs every test, leg by leg:
 #   format   clang-format-14 --dry-run over every .cpp and .h outside build/
 #   debug    the whole test suite under ASan+UBSan (preset debug, build/debug)

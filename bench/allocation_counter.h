@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Counts every heap allocation of the process at the malloc level (malloc,
 // calloc, realloc and the aligned forms, and so every operator new and every
 // allocation a C library makes), so a benchmark can show that the measured

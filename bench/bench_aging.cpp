@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "wrench aging" on full files: 59,999 stand-alone invoices (40001-99999)
 // and 39,999 service invoices (60001-99999), every other one open, their
 // invoice dates spread over a year and a few unreadable, the list written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application as a shop meets it: the whole process from start to the
 // main menu, and the memory of a long day of menu round trips.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A SendCommand round trip through the whole execution frame.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "display" then "recover" of one field through SendCommand, the way the
 // application fills a form and reads it back: a 30-character alpha field, and
 // a real field with a format (sign behind, thousands separator, two

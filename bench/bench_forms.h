@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The forms the benchmarks load: a full screen whose attribute changes every
 // third cell, with 20 fields and a help text each (about 4 KB), alone or as
 // the one member of a library. Built once, before anything is measured.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Typed characters handled by the field line editor, headless, in an
 // 80-character alpha field.
 //

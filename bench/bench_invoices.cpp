@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The invoice reports on full files: 59,999 stand-alone invoices
 // (40001-99999) and 39,999 service invoices (60001-99999), every other one
 // open. Building both reports is measured against a plain sequential read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "MENU" on a form of 40 items, answering after one key: the item table built
 // from the markers on the screen, the highlight drawn, the key read, the
 // choice marked and answered. Enter chooses the first item; a hot character

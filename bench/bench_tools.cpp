@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shop tools on full record files: 89,999 work orders, 39,999 service
 // and 59,999 stand-alone invoices after the base records, about 208 MB.
 // In the process, check must take at most 1 s, find at most 200 ms; each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "USE" of a 4 KB type 3 form from the open form library: the library check,
 // the directory lookup, the header and image read, the zero-cell rule, the
 // image drawn and the variable entries loaded and prepared.

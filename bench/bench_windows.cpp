@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "OPEN" then "CLOS" of a full-screen window while ten windows are open: the
 // new form measured, the level under the top written to its save file, the
 // covered block and the screen moved into the VariableSpace, the form drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service-call reports of a full wo.dat: 89,999 work orders after the
 // base record, 75.9 MB. Each iteration builds the three reports as the
 // reports menu does (the "del *.rep" included) and then reads the same file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the benchmarks of the form commands set up: a form runtime on the
 // headless back end, bound to SendCommand, with a fixture form loaded and a
 // keyboard whose keys never run out. Reading a key allocates nothing.

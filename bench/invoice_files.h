@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writing the full invoice files the benchmarks measure: one record at a
 // time, in the layout's bytes, the benchmark stopping at once when one
 // cannot be written.

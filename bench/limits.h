@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The limits a benchmark holds its figures to, and the one rule for them: a
 // figure over its limit, or a run that could not be measured, makes the
 // benchmark exit 1. After the runs each figure is printed as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process's resident memory, for benchmarks that show it stays flat.
 #pragma once
 

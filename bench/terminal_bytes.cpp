@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How many bytes the terminal back end writes: a full first frame of a form,
 // then one changed cell, one cursor move, or both, per present(). Rendered
 // into a pseudo-terminal; the counters are the figures, the times only show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fields the benchmarks work with, for the project's own benchmarks and
 // the side-by-side one alike: the two whose values are set and read back (a
 // 30-character alpha field, and a real field with a format: sign behind,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # cmake -DGZIP=PROGRAM -DINPUT=FILE -DOUTPUT=FILE.gz
 #       [-DSCDOC=PROGRAM -DVERSION=VERSION] -P doc_file.cmake
 # A gzipped file of the installed documentation. With SCDOC, INPUT is the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # cmake -DINPUT=FILE -DOUTPUT=FILE.cpp -DSYMBOL=kName -DNAMESPACE=ns -P embed.cmake
 # Writes a C++ source that holds FILE's bytes as a constant array, so a
 # program carries the file inside itself.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # wrench_compile_forms(OUT_VAR OUTPUT_DIR SOURCE...): formc builds each
 # SOURCE (NAME.form) into OUTPUT_DIR/NAME.AID, the name in capitals as the
 # runtime folds it; OUT_VAR receives the list of form files.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Each layer's headers are reachable only from an include root of its own,
 # which its users get through the link. A lower layer therefore cannot even
 # name a higher layer's header: the include fails to compile, not just to link.

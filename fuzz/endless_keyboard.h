@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A keyboard whose keys never run out, for fuzz targets: every error display
 // is acknowledged by the next key, every EscEvery-th key is Esc (so a
 // drive-not-ready prompt gives up now and then), and, when EnterEvery is not

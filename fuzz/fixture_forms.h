@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fixture forms for the fuzz targets and the benchmarks: a table of fields
 // becomes a full-screen type 3 form in memory, written into a directory of
 // its own and loaded from there by "USE". Setting up allocates freely;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any bytes as requests, run in a folder that holds the built forms, their
 // library and the script fixture forms, so that "USE" finds forms and the
 // field, number, editor, menu and window code runs: no end mark, NULs, bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any text given to "display" for fields of every type and justification and
 // of several number formats, each display followed by "recover" of the same
 // field. Nothing may crash. A display either shows exactly what the number

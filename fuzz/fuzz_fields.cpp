@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The single-field commands in any order on a loaded form of every field
 // type, with keys from the input: "INPU" of one field (with and without the
 // return-code argument, with the timed wait), "CURR", "COOR", "VARI",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any bytes to formc's library, as a form source and as a form file or
 // library. Nothing may crash or touch memory outside a buffer, and only a
 // FormError (or, from the library writer, a runtime_error) may come out.

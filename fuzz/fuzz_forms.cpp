@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any bytes as a form file for "USE", "MERG" and "OPEN" (placed and not, in
 // both navigation orders), and as a form library for "LIBR" and for "MEMO"
 // (read into a library memory that the library fits or does not), followed

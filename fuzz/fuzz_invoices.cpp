@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Arbitrary inv.dat and 40000.dat contents, in a scratch directory, fed to
 // the look-ups (through the program's own look-up forms, then both pages
 // and the printout of the view flows), to the report scan and the report

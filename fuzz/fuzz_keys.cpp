@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any text as a keys file for the headless keyboard ("load"). Nothing may
 // crash. A refused text must leave the keys loaded before it, and its error
 // must point (line and column) at the "{" of the first name that is not a

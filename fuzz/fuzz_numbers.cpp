@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any text as a numeric field's value, typed (convertNumber on the field's
 // cells) or given to "display" (real values normalised first), for integer
 // and real fields of several formats; and any text as a typed date. Nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random keys typed into "screen" on a form of every field type: required,
 // auto-exit, upper-case, hidden and listed fields, an array, a field taken
 // out of input by its help text, numbers with formats and limits. "screen"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The screen writer against a terminal emulator (libvterm), under one of the
 // five terminal types (the first byte chooses): random sequences of runs of
 // cells written, windows opened (the rectangle under them saved, a framed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random sequences of the window and menu commands ("OPEN", "CLOS", "USE",
 // "MERG", "SAVE", "REST", "MENU", "XMEN", "ZMEN", "YMEN", "OMEN", "IMEN",
 // "VERT", "VERT,N", "LIBR" and "MEMO") with random keys, random disk faults

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any wo.dat, short or long, with any tail and line ends or NULs inside its
 // fields, given to the look-up's read, the next number, the scan, the report
 // build and a save. Nothing may crash; a read, the next number, the scan and

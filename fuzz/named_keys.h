@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The named keys a fuzz target presses, by index: every key of the keys-file
 // syntax but the two that are plain characters ("+++" and "---"), whose
 // events a typed "+" and "-" give as well.

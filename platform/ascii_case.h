@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Upper- and lower-casing of ASCII letters, the only letters command lines,
 // key names and file names fold: every other byte, code page 437 letters
 // included, stays as it is.

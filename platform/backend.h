@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a program runs on: a console, a keyboard and a sound, with the files
 // and interrupts of the system. The application and the runtime see only
 // this interface; a program picks one of the two back ends behind it, the

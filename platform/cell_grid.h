@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cells of a text screen held in memory, and the console that is nothing
 // but such a store: the headless console is one, the terminal back end is one
 // that renders what it holds, and the screen dumps and "formc show" read one.

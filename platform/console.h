@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text screen as storage: 25 rows of 80 (or 40) cells, each a code page 437
 // character and a PC attribute. Whatever is written into a cell is given back
 // exactly; a back end only renders it.

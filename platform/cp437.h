@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Code page 437 glyphs as Unicode, for drawing cells and for form sources.
 #pragma once
 

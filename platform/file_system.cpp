@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/file_system.h"
 
 #include <sys/vfs.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What kind of file system holds a folder: the program keeps its files safe
 // only on a file system of the host it runs on, where the kernel's locks
 // and flushes mean what they say.

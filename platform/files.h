@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file services the runtime relies on. Every operation may meet a disk
 // critical error; it is handed to the critical-error handler in force, which
 // answers retry (the operation is repeated) or give up (the operation fails

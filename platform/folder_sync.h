@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The flush of a folder's entries, which a crash-safe write of a new or
 // renamed file ends with.
 #pragma once

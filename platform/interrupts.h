@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two interrupts the runtime takes over while a command runs: disk
 // critical errors and Ctrl-Break. Between commands the system's own handling
 // is in force: a critical error gives up the operation, and Ctrl-Break ends

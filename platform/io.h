@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Descriptor I/O that finishes what it starts. Every call goes on after an
 // interrupted or short transfer and answers 0, or the errno of the call that
 // failed; where a caller needs to know how far it got, done receives the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The named keys: the three-letter names that end-key tables, replies and
 // keys files share, each with the key it stands for and that key's 16-bit
 // code as the runtime compares keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One key as the keyboard gives it, and the two ways of reading it.
 #pragma once
 

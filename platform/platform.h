@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The services both halves of the program take from the system, gathered so
 // that main can hand one back end's set to the runtime.
 #pragma once

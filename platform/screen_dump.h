@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two screen dumps of a headless run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application's standard output and input on the console: a teletype
 // that writes at the console cursor and scrolls the whole screen, and a line
 // reader that echoes there.

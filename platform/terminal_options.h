@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a program asks for the terminal back end, without seeing it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8, one code point at a time: keys files and form sources are read
 // with it, screen dumps and form pictures written with it.
 #pragma once

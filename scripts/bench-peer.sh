@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the release preset and runs the side-by-side benchmark with the
 # curses form and menu libraries: wrench, the narrow libraries and the wide
 # ones in interleaved rounds, then the start-ups; prints the table of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Line coverage of the fuzz targets over what they have found: builds the
 # targets with clang's coverage instrumentation in build/fuzz-cov (the fuzz
 # preset plus -fprofile-instr-generate -fcoverage-mapping), runs each once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A long run of the fuzz targets, all at once, each on one core at low
 # priority: builds the fuzz preset, runs every target (or those named) for
 # SECONDS, and prints a line per target (executions, coverage, corpus, OK or

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs one fuzz target of the fuzz build for a while and prints one line:
 # its executions, coverage, features and corpus, then OK or FAILED with the
 # reproducer and log. The target works in BUILD/work-fuzz_NAME (the files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Days as the shop writes them: the record files keep MM/DD/YY (years 00-69
 // are 2000-2069, 70-99 are 1970-1999) and the tools take MM/DD/YYYY.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The business's own name, address and telephone number, read from
 // co_info.dat at start-up, corrected in the company form for this run only,
 // and heading every printout. "wrench company" changes the file itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The names of the files an installation holds, each named here once; the
 // record layouts, the journal, the tools and `wrench init` take them from
 // here.

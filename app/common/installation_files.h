@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The installation's own files: what the program and its tools keep in the
 // installation directory (the records, the company details, the forms and
 // form libraries, the window save files, the lock, the journals, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One program per installation. wrench holds an advisory lock on the
 // installation's lock file (.wrench-lock, made when missing and never
 // removed) for its whole run; the lock, not the file, is what counts, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The yes/no question the flows ask before saving, printing or making an
 // invoice: a plain line on standard output answered on standard input.
 #pragma once

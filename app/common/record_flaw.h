@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a check of a record's bytes finds against the layout its writer
 // keeps: the read modules of each file look, the check tool says it.
 #pragma once

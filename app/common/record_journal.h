@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The undo journal of the record files (wo.dat, inv.dat, 40000.dat). A save
 // first puts the bytes it will overwrite (or the file's old length, for a
 // record past the end), their place and a checksum into FILE-journal beside

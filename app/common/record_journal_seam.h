@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // For the crash tests only: a hook called just before each system call by
 // which the journal and the record writer change a file or flush one. A test
 // stops the process there (or writes part of the bytes first, then stops) to

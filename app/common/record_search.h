@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding records by part of their text: the text sought, folded once, and
 // what a match lists of its record. The find tool and the search window of
 // the look-up forms look alike for that reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Showing a report the program built: on the screen a page at a time, or on
 // the printer, as the user answers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A report file built whole: the bytes gather in a buffer and go into a new
 // file beside the report's place, which is flushed and renamed over the
 // place once the report is complete. A report that could not be written

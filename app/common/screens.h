@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's screens and the end keys each takes, each named once: the
 // flows say which form and which set of keys, and the session sends the
 // commands.

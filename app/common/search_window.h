@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The search window of the look-up forms (F2): the clerk types part of a
 // text, the window lists the newest records that hold it, and the one
 // picked with the arrows and Enter is the one looked up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every step of the application works with: the channel to the form
 // runtime, standard output and input on the console, the command lines, the
 // printer stream and the company information. One Session lives for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application's standard input: characters taken from lines that the
 // console's line reader delivers, each ending in "\n", as a line-buffered
 // terminal gives them.

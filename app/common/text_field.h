@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A text field of the application's records, with the table row that says
 // what it is. A field holds at most its width; it keeps its length, so a
 // value shorter than its field (a variable a form lacks answers an empty

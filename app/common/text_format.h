@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the printouts and reports need of formatted output: "%s"
 // writes a text up to its first NUL, as the C library does, "%ld" a number
 // in decimal, and every other byte of the format goes out as it stands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The amounts of an invoice, derived from its stored dollars, cents, hours
 // and rates whenever it is printed or listed; none is ever written to a
 // file. Every amount is worked in whole cents, in 64-bit integers, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one module that reads and writes the invoice files, inv.dat and
 // 40000.dat: take the next number, read an invoice, write it, and the scan
 // of the reports. Each operation opens its file, does its work and closes

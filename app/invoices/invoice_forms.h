@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The invoice screens: the look-up form that asks for an invoice number and
 // the two pages that show and edit an invoice, each page a table of what it
 // displays and what it takes back, in the order the commands are sent.

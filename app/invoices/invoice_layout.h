@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The byte layout of the two invoice files, as tables: every field of a
 // record in file order, text fields first, then the numeric fields, each
 // written with its format and a CR LF line end, the record's number last.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two printed invoices, written to the printer stream byte for byte as
 // their layouts list the writes; the caller ends the print job.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One invoice in memory, of either kind: its text fields, its numbers and
 // its record number, kept as the layout of its file says (each text field
 // at most its width, each 16-bit number within 16 bits). The bytes of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The invoice reports: open.inv, the open invoices of both kinds with their
 // balances and the total accounts receivable, and paid.inv, the others with
 // the date paid. Both are rebuilt from 40000.dat and inv.dat, stand-alone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The invoices of one file that hold a text: what the find tool and the
 // search windows of the invoice look-ups both search.
 #pragma once

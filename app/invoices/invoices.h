@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The current invoices of both kinds and the invoice flows of the menu tree.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application's top level: the start-up sequence, then the menu tree
 // until the user ends the program. It holds the current record of each kind
 // and its number for the whole run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The form library of an installation against the program's own: whether
 // it is the program's, an older one of the program's, a shop's own, or
 // missing, and "wrench upgrade", which puts the program's in place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An installation is a directory that holds the program's data files. This
 // makes a new one, and tells whether a directory is one.
 #pragma once

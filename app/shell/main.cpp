@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // wrench: the program a repair and service shop runs all day. It works in
 // its installation directory and drives the form runtime through
 // SendCommand alone.

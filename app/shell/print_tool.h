@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "wrench print": a saved printer stream rendered as a PDF.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "wrench aging": the open invoices of both kinds by the age of their
 // invoice date, with their balances due and the total accounts receivable.
 #pragma once

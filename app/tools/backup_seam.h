@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // For the tests only: a hook called at each step of "wrench backup" and
 // "wrench restore", so that a test can hold the tool there and see what
 // another process finds meanwhile (the installation held, a second restore

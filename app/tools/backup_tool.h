@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "wrench backup" and "wrench restore": copies of the installation's data
 // files with their SHA-256 sums, and putting such a copy back. Each holds
 // the installation as the program does for its run (HoldToolInstallation)

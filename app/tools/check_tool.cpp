@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/tools/check_tool.h"
 
 #include <unistd.h>

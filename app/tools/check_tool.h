@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "wrench check": every record of the three record files measured against
 // its layout, read-only.
 #pragma once

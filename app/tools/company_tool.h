@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "wrench company": the company form on the installation's co_info.dat,
 // whose values F10 writes back for good.
 #pragma once

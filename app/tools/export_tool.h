@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "wrench export": one record file as CSV (RFC 4180), a row per record.
 #pragma once
 

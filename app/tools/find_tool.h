@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "wrench find": the work orders and invoices that name a text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the shop's command-line tools (wrench find, export, aging, check,
 // backup, restore) share: each is one entry taking its own arguments, with
 // the exit status the programs keep to (0 done, 1 findings where a tool

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One reading of the command line for every tool and for the program: a
 // table of the options a command takes, and the same rules and the same
 // wording for all of them.

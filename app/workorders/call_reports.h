@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service-call reports: open.rep, assigned.rep and complete.rep, one
 // line per work order after 10000 by the first character of its CLASS, as
 // text files (each line end stored as CR LF).

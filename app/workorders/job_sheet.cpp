@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/workorders/job_sheet.h"
 
 #include "app/common/question.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job sheet: the current work order printed on one page under the
 // company's name and address, with ruled space for what is filled in by
 // hand.

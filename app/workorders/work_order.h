@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The current work order: twenty text fields and its number, and the bytes
 // of its record in wo.dat.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // wo.dat, the work orders placed by number 843 bytes apart from 10000: the
 // one place that opens it and computes a position in it. Every operation
 // opens the file, does its work and closes it again; none writes anywhere

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The work-order flows of the menu tree, and the report display that the
 // invoice reports share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The work orders that hold a text: what the find tool and the search
 // window of the work-order look-up both search.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The peer's side of the side-by-side benchmark: the same operations done
 // with the curses form and menu libraries the way their manual pages show a
 // new user, on newterm over /dev/null, or over a pseudo terminal (drained by

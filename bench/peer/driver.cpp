@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The side-by-side benchmark's driver: rounds of wrench's side, the narrow
 // peer and the wide peer in turn, each a process of its own, then the
 // start-ups of "wrench --headless" through to its main menu and of a minimal

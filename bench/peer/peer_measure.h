@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the two sides of the side-by-side benchmark share: how one operation
 // is timed and how its figure is printed for the driver to read.
 //

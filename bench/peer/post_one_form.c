@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The start-up the program's is measured against: a minimal program on the
    wide form library that takes a terminal, posts one form of one field,
    shows it and ends. The terminal is xterm-256color over /dev/null, as the

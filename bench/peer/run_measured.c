@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* Runs a program and prints its exit status, its wall time in nanoseconds
    and its peak resident memory in kilobytes. The benchmark driver starts
    the programs it measures through this small program because a child's

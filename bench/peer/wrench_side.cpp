@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Wrench's side of the side-by-side benchmark: every operation goes through
 // SendCommand, the application's only door, on the headless back end, or on
 // the terminal back end over a pseudo terminal for the terminal figures.

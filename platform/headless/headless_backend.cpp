@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/headless/headless_backend.h"
 
 #include "platform/headless/key_script.h"

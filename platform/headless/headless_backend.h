@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The in-memory back end: a console of cells, a sound that is written down,
 // and a keyboard that types the keys of a keys file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An in-memory console: the cell array a test or a headless run draws into.
 #pragma once
 

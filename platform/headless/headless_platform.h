@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The in-memory back end as one set of services, owned together: what a
 // test, a benchmark or a fuzz target hands to a runtime.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keys files: every character is one keystroke, except that newlines are
 // ignored, {{ is a brace and {NAME} a named key: a name of the key-name table
 // (platform/key_names.h) or one that only keys files know. {IDLE} marks a

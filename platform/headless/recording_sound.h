@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sounds that are only counted, for headless runs and tests.
 #pragma once
 

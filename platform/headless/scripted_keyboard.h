@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A keyboard that types the keys of a keys file (platform/headless/key_script.h).
 // A blocking read steps over the pauses; a timed wait that meets one runs out
 // and consumes it.

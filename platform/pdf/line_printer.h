@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The line printer: where each byte of a printer stream puts ink on the
 // page, on a form of 66 lines of 80 columns. The PDF renderer draws what this
 // lays out; the layout knows nothing of PDF.

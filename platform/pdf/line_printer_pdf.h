@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Printer streams as PDF: each page the line printer would print (see
 // line_printer.h) becomes a Letter page (612 x 792 pt) in Courier 12 pt, 10
 // characters and 6 lines an inch, so that 66 lines fill the 11 inches from

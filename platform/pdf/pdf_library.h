@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libharu, loaded the first time a PDF is made rather than when the program
 // starts: a run that prints nothing maps neither it nor the image and
 // compression libraries it brings (about a third of a megabyte of a start).

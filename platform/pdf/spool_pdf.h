@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The spool folder's PDFs: beside each NNNN.prn the spool printer writes,
 // NNNN.pdf rendered from the same bytes (see line_printer_pdf.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer stream: the bytes of one job gather in memory, and a flush
 // sends them to the destination chosen at start-up.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/shell/command_shell.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command lines the application hands to the system (clearing the
 // screen, paging a file, waiting for a key, copying a file to the printer,
 // deleting files by extension), carried out natively in the current

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one way this back end includes curses: wide characters on, and none of
 // the function-like macros (clear(), erase(), move(), ...) that would rewrite
 // member calls of the same name. term.h stays out: its capability macros

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one path from the cell grid to the terminal: what a terminal type's
 // terminfo entry says it understands, gathered once, and the writer that
 // turns "what the terminal shows" into "what the grid holds" with those

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/terminal/terminal_backend.h"
 
 #include <utility>

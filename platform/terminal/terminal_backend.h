@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The terminal back end: the screen, the keys and the bell of the terminal
 // the program runs at.
 #pragma once

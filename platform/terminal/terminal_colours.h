@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a cell's PC attribute looks on a terminal: sixteen colours where the
 // terminal has them, bold for the bright eight where it has only eight,
 // reverse for a coloured background where it has none, blink where it has

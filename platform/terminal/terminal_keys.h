@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the terminal's keys become: the KeyEvents a PC keyboard gives for
 // them. The decoding is plain data and functions; binding the sequences into
 // curses happens once the terminal is set up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Putting the terminal back when the program dies of a signal. Everything the
 // handler needs is prepared beforehand, so that it only calls write() and
 // tcsetattr(); then the signal goes where it would have gone: to the handler

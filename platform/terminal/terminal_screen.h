@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The terminal back end: renders the cell array with code page 437 glyphs
 // and PC colours through its one ScreenWriter, decodes the keyboard into
 // KeyEvents, turns the sounds into the bell, and restores the terminal on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The commands that work on the loaded form's fields: values ("display",
 // "recover"), form input ("INPU", "first", "screen") and the small queries
 // and switches ("CURR", "COOR", "VARI", "XVAR", "SELE").

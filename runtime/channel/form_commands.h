@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The form and library commands: "USE", "MERG", "OPEN", "CLOS", "LIBR" and
 // "MEMO".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The form runtime: its whole workspace and the one entry that runs a command.
 #pragma once
 

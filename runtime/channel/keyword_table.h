@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keyword table: the first four characters of a folded command line
 // choose the handler.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Menus: items are the texts between two character-0 markers on a row of the
 // screen. The commands find them, highlight one, move between them by the
 // cursor keys or a hot character, and answer the chosen item's number.

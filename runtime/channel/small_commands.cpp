@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "runtime/channel/small_commands.h"
 
 #include <cstddef>

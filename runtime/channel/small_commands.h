@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The commands of the channel itself: messages on the bottom row, the
 // version, the chirp, the keyboard's typing mode and the one accepted for
 // compatibility.

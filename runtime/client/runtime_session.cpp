@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "runtime/client/runtime_session.h"
 
 #include "runtime/channel/form_runtime.h"

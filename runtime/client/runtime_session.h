@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Binding a form runtime to the single entry point for a scope. The
 // application holds a RuntimeSession for its whole run and never sees the
 // runtime's inside; tools and tests that build their own runtime bind it with

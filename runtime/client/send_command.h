@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application's side of the channel: it writes a command into its
 // CommandBuffer, calls the runtime and decodes the reply into its ReplyRecord.
 #pragma once

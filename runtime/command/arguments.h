@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The argument steps every command handler uses. Positions index the
 // CommandLine; every scan stops at the end mark, which the line always holds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state of the command being run: the received line, the reply being
 // built and the per-command reply flags. One instance lives in the runtime's
 // workspace for the whole run.

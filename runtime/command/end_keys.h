@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // End-of-input keys: the table "EXIT" builds from key names, the two
 // built-in tables and the lookup field input runs for every key. The names
 // and key codes themselves are platform/key_names.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The characters a field lets be typed, by class: the two wildcards of an
 // allowed-character list and the field types that take only some characters.
 #pragma once

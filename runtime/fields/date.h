@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The check of a date typed into a "D" field: three numbers, month, day and
 // year, separated by "/", rewritten as MM/DD/YY and tested against the
 // calendar. Pure: it works on the field's text only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Field values: what the runtime knows of the one field it works on, and the
 // steps "display", "recover" and form input share: decoding a field, reading
 // its cells back, checking and converting its value, showing it, answering it.

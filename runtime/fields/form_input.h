@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Form input: "INPU" (one field), "first" (where input starts) and "screen"
 // (every enabled field, moved between by the screen geometry, ended by an
 // accepting, abandoning or interrupting end key, with a final validation).

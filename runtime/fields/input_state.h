@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Field and input state shared by the commands: what survives from one
 // command to the next of the field values, the form input and the field line
 // editor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The field line editor: shows the field's text, reads keys, lets the user
 // type and correct within the field's cells, refuses characters its type does
 // not allow, and ends on an end key or at the field's edge. It validates the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decimal numbers of integer ("I") and real ("R") fields, held as a sign and
 // two strings of digits and never as a floating-point value: reading a number
 // from a field's text, checking it against the field's format and limits, and

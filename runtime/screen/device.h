@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lowest layer of the runtime: the text screen and its message line, the
 // keyboard in its two reading modes, the cursor and the three sounds, and the
 // interrupt handlers a command installs while it runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The commands that set how the device layer and the command cycle behave:
 // colours, break handling, trace and the disk flush.
 #pragma once

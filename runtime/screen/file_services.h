@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the five file commands ("USE", "MERG", "OPEN", "LIBR", "MEMO") share:
 // the file name argument, opening by name, and the way a failure becomes a
 // message and a status digit.

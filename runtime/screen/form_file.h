@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading a form: the file name and placement of "USE", "MERG" and "OPEN",
 // finding the form (library in memory, open library file, its own file),
 // drawing its image and reading its variable entries into the current

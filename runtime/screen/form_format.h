@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The byte layout of form files (".AID") and form libraries (".LBR"), read
 // and written in this one place: the runtime's loader and the form compiler
 // both use it, so that compiling and loading cannot drift apart. Nothing here

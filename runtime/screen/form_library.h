@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Form libraries: one file of many forms found through a directory at its
 // start. The runtime keeps at most one library file open (always at position
 // 0 between uses) and may hold one library in the LibraryMemory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Commands that work on the screen itself: scrolling an area, the display
 // mode, and clearing menu markers.
 #pragma once

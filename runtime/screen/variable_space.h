@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The VariableSpace: 8100 bytes of the workspace (and one for the end byte of
 // the last block) that hold the saved window levels and, last, the current
 // level's DefinitionBlock with its VariableTable of 18-byte entries.

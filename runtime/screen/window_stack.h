@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window levels opened by "OPEN" over the base form: up to 26 of them.
 // The level directly under the top window is held at the start of the
 // VariableSpace (its DefinitionBlock as it was, its field position, a 16-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // 16-bit words as every stored layout of the runtime keeps them (form
 // headers, number formats, library directories, the variable space, window
 // save files): low byte first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "wrench aging" run as a program on installations the test builds through
 // the invoice modules, its total checked against the open-invoices report
 // the report module builds from the same files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "wrench backup" and "wrench restore" hold the installation as the program
 // does: each is stopped at every step it takes (the step hook, in a child
 // process) and, there, the installation's lock is tried from here, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # backup_tool.sh WRENCH OUT-DIR: "wrench backup" and "wrench restore" end to
 # end. A backup holds the four data files and a SHA256SUMS that sha256sum
 # itself verifies (files of every length around the hash's block edges); a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # "wrench company" end to end, headless: F10 writes exactly the values typed,
 # 132 characters, and changes nothing else in the installation; Esc, and a
 # run whose keys ran out, leave co_info.dat byte for byte; a co_info.dat

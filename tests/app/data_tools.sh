@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # data_tools.sh WRENCH OUT-DIR: "wrench check", "wrench find" and "wrench
 # export" end to end on a demo installation, then on copies of it with
 # bytes put where the program's own writes never put them.

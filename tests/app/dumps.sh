@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A screen dump or screen history that cannot be written ends the run with
 # exit 2, naming the file, whether the run ended from its menus (0) or ran
 # out of keys (3): a dump that is not there is no run that went well.

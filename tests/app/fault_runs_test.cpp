@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program end to end where the disk or a file lets it down: a save whose
 // last flush fails, a new record over a damaged end of its file, a menu form
 // the disk will not give. wrench runs headless on a demo installation of its

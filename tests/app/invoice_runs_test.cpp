@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The invoice flows end to end: wrench runs headless on a fresh
 // installation, typed at from a keys file, with a file printer; the printed
 // bytes, the records and the report files are compared byte for byte with

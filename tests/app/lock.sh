@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # One wrench per installation: the first runs on a real terminal under tmux;
 # a second, headless, on the same installation is refused with exit 2 and
 # says the installation is in use. After the first is killed with SIGKILL

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # permissions.sh WRENCH: a user who may not write one of the
 # installation's record files, its company file or its folder is refused at
 # the start with that file named, before anything is read or locked; once

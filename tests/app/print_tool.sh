@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # print_tool.sh WRENCH OUT-DIR: "wrench print" end to end. A saved stream
 # becomes a PDF beside it or where -o says, the same bytes from run to run;
 # --help exits 0; every usage error and every file it cannot read or write

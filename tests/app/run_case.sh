@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # run_case.sh WRENCH CASE-PREFIX OUT-DIR: makes a demo installation, runs
 # CASE.setup in it (when present), runs wrench headless there with CASE.keys
 # and checks the exit status (CASE.exit, default 0) and every line of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # run_table.sh WRENCH TABLE OUT-DIR: one headless run per row of TABLE, each
 # on a fresh demo installation. A row is: KEYS | EXIT STATUS | TEXT the final
 # screen must hold; "#" starts a comment line.

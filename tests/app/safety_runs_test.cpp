@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start of wrench after a crash: a save stopped between its record's
 // write and the journal's removal is undone before anything is read, and
 // row 25 says so.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The application on a real terminal: wrench runs on a demo installation in
 # a detached tmux session on a private server; tmux types as a person would,
 # each key waiting for the screen to show the step before: the read-me, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A clerk's day on a real terminal: wrench runs on a demo installation in a
 # detached tmux session on a private server, dated 01/05/2027 and printing to
 # a file. One walk, a step at a time: a look-up left with Esc and one of a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Many starts on a real terminal, each drawn exactly as the headless run
 # draws it: wrench starts 50 times, one after the other, on one demo
 # installation in a detached tmux session on a private server. Each start

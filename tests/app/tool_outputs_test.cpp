@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the shop tools write and where: "wrench export -o" and "wrench print
 // -o" write only to a regular file or a new name, never through a link, over
 // a FIFO or a device, and never over a file of an installation; "wrench

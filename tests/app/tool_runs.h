@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs of the built program for the tests of its shop tools: standard output
 // and error kept, and a run that waits in an open (a FIFO or a device that
 // nobody answers) seen as such and ended, so that a tool that would hang

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # upgrade.sh WRENCH FORMC FORMS-DIR OUT-DIR: an installation whose form
 # library an older build made (the program's forms without the search
 # window) is told at the start to upgrade; "wrench upgrade" puts the

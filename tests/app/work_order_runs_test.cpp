@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The work-order flows, the job sheet and the service-call reports as a shop
 // meets them: a headless wrench on a fresh demo installation, typed into from
 // a keys file, printing into a file. What it leaves (wo.dat, the reports,

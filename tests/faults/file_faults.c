@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* A fault plan for whole runs of a program, loaded with LD_PRELOAD: it
  * counts the file calls the program makes on the files of one folder and
  * fails the Nth of them with a chosen errno, as a full disk or a failing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Every file call of a piece of work failing in turn: the work is run once
 # per call it makes on its files, with that call failing, once with ENOSPC
 # and once with EIO for every N. The pieces of work:

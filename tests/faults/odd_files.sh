@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Odd things at every name the program and its tools open or write: in turn
 # a FIFO, a symbolic link to a file outside the installation (holding the
 # same bytes as the file it stands for, when there is one), a character

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # app_forms_test.sh FORMC FORMRUN LIBRARY OUT-DIR: the program's own screens.
 #
 # Every screen the program names must be a member of GRAPHICS.LBR, and each

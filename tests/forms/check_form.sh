@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # check_form.sh FORMC FORMRUN FORMS-DIR NAME OUT-DIR: checks one built form,
 # NAME.AID in FORMS-DIR (beside GRAPHICS.LBR).
 set -u

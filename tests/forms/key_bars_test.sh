@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # key_bars_test.sh FORMC FORMS-DIR TABLE: each screen's key bar, as
 # "formc show" draws it from FORMS-DIR/NAME.AID, is the one in TABLE, names
 # only keys that screen's input takes, and calls Esc by what it does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the application may see: the client headers and the back end's interface.
 #include "platform/backend.h"
 #include "runtime/client/runtime_session.h"

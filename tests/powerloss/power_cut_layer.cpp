@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The layer of power_cut_layer.h: the file calls taken by symbols of their
 // own names (the executable's definitions come before the C library's, and
 // the next definition, the sanitizer's or the C library's, is found with

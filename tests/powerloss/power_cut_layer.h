@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A test file layer that knows what a power cut leaves. Linked into a test
 // binary, it stands between the code under test and the C library for the
 // files directly in one folder (the test installation): open (with O_CREAT,

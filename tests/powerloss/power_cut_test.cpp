@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record saves and the company file's save under power cuts. Each save
 // runs once in a demo installation under the power-cut layer
 // (power_cut_layer.h), which writes down every call that changed the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # run_case.sh FORMRUN CASE-PREFIX OUT-DIR [FORMS-DIR...]: runs one formrun
 # script case in a fresh folder holding the forms of the FORMS-DIRs, and
 # compares what it produced with what the case expects.

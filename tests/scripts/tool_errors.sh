@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # tool_errors.sh formrun|formc PROGRAM FORMS-DIR OUT-DIR: runs a table of ways
 # to call formrun or formc wrongly, each of which must end with status 2 and
 # a message on standard error that names the file and says why, before

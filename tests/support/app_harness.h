@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application's session on the headless back end, for tests: a runtime,
 // the console teletype, the command lines and a printer that keeps its jobs.
 #pragma once

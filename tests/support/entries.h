@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hand-made variable entries for tests of the field layer, written through
 // the runtime's own entry layout.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading printouts back from their PDFs, the way a person would see them:
 // pdftotext gives each word with its box, which lands on the line printer's
 // grid (66 lines of 80 columns: column 1 at 18 pt from the left edge, 7.2 pt

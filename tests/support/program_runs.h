@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers for tests that start a built program and look at the files it
 // leaves: whole files read and written, and one run of a program.
 #pragma once

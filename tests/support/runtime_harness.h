@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A form runtime on the headless back end, for tests: send commands, type
 // keys, look at the cells.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opens the terminal back end and writes every key it reads to a log, one
 // line each ("key CC SS" in hex, or "break"), until the break key. With
 // --draw it first puts a few cells on the screen for the rendering checks.

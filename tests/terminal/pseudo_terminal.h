@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A pseudo-terminal to take over in-process: the back end gets the slave
 // side, the test types into the master side and reads what was drawn. A
 // reader keeps the master drained, as a terminal would, so that a large

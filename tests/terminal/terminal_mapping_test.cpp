@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The terminal back end in-process: the decoding and colour tables on their
 // own, then the whole back end on a pseudo-terminal under both terminal
 // types the tmux checks use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The screen writer against a terminal emulator, under each terminal type
 // the program meets: after every frame it draws, the emulator must show the
 // frame's cells as LookOf has them on that terminal, the cursor where the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The terminal back end under tmux, a real terminal: keyecho runs in a
 # detached session on a private server, tmux types into it and shows what
 # the pane holds.

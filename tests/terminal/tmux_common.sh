@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What the tmux tests share; sourced after they have set $check and
 # $terminal_type. A private tmux server whose socket lives in the test's own
 # work folder (removed on exit), and the polling helpers.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Form input and menus under tmux, a real terminal: formrun runs a script in
 # a detached session on a private server, tmux types into it as a person
 # would, each key waiting for the screen to show the step before, and the

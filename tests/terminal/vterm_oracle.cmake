@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The terminal emulator the screen writer is checked against (libvterm),
 # for the tests here and the fuzz target, which builds without the tests.
 include_guard(GLOBAL)

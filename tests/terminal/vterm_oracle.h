@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A terminal emulator to check the screen writer against: libvterm fed the
 // writer's bytes, and what its screen then shows compared with the cells the
 // writer was given, as a terminal of that type would show them (LookOf).

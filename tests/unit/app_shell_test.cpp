@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application's shell: the yes/no question, the company file and a new
 // installation's files.
 #include <gtest/gtest.h>

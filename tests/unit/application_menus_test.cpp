@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The menu loop when a menu's form cannot be loaded: the problem stays on
 // row 25 until a key, and the run ends, as a failure when the disk failed.
 #include <gtest/gtest.h>

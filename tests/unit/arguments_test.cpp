@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The argument steps shared by every handler.
 #include "runtime/command/arguments.h"
 

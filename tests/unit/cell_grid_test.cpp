@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cell store every console and screen dump shares.
 #include "platform/cell_grid.h"
 

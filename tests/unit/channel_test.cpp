@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command channel end to end: receiving a request, the keyword table,
 // the execution frame, the reply bytes and the trace.
 #include <gtest/gtest-spi.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command lines the application hands to the system, carried out on the
 // headless console in a directory of their own.
 #include "platform/shell/command_shell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The date check of a date field in form input.
 #include "runtime/fields/date.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The colour, break, trace and flush commands, and disk critical errors.
 #include <gtest/gtest.h>
 

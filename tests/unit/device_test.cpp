@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device layer: the message line, the error display, the keyboard in
 // both reading modes, and the screen transfers.
 #include "runtime/screen/device.h"

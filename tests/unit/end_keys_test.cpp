@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "EXIT", the key codes and the end-key lookup.
 #include "runtime/command/end_keys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The queries about the loaded form: the field under the cursor and whether
 // the form has variables at all.
 #include <gtest/gtest.h>

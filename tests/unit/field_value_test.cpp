@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Field values through the shared steps: decode, display, read back, check,
 // answer.
 #include "runtime/fields/field_value.h"

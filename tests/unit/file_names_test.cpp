@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening files by name: an existing file is found without regard to the
 // case of its name, a new one gets the name as given, and only regular files
 // are opened, at once, never waiting on a FIFO or a device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Network file systems are told from local ones by their statfs type, and
 // FUSE ones by the mount type of the mount that holds the folder.
 #include "platform/file_system.h"

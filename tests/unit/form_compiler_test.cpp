@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // formc: reading sources (and saying where and why one is wrong), refusing
 // what the runtime would refuse or misread, decompiling back to a source that
 // builds the same bytes, showing a form as "USE" draws it, packing libraries.

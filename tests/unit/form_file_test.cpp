@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading forms with "USE" and "MERG": drawing the image, placement and the
 // height cut, the zero-cell rule, the variable entries and every failure,
 // with and without the return-code argument.

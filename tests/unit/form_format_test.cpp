@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The byte layout shared by the loader and formc: headers, where entries
 // begin, image runs, entries, the library directory and the checks a form
 // writer makes.

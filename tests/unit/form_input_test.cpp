@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The field line editor and form input, driven by typed keys over a
 // hand-made form.
 #include "runtime/fields/form_input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Form libraries: "LIBR" and "MEMO", finding members by base name, the
 // guards that keep the runtime off a handle that is no longer its library,
 // and reading members from the open library file or from memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the form tests share: a runtime on the headless console whose
 // keyboard notes the message line each time an error display waits, a
 // temporary working directory, forms compiled from source text, and the

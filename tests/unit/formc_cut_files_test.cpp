@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // formc's views of a form file or a library cut short anywhere: every byte
 // they read lies inside the file (run under the address sanitizer), and
 // what the runtime would refuse is refused.

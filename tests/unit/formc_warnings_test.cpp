@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // formc's warnings: a field over another field, past the end of its row, or
 // over picture characters that are not blanks. The runtime takes such a form;
 // "formc build" says so on standard error, and --strict refuses it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // formrun's script lines and log lines.
 #include <gtest/gtest.h>
 

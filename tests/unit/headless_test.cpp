@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The headless back end: keys files, pauses in the typing, the screen dumps,
 // and the teletype the application writes its questions with.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The installation's lock file is only ever a regular file: whatever else
 // stands at its name (a FIFO, a link, a folder) is refused at once, never
 // waited on and never followed, and the refusal says what stands there.

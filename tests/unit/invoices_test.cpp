@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The invoices in process: the records as their files hold them, the file
 // module's refusals, the look-ups and forms on the program's own screens,
 // the invoice offer and the reports' edges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Descriptor I/O that finishes what it starts: through short counts and
 // interrupted calls, up to the end of a file, and never for ever on a write
 // that moves nothing; and the one owner of an open descriptor.

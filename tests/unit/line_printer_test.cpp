@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The line printer's motion: where each byte of a stream leaves its mark.
 #include "platform/pdf/line_printer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Menus built from the character-0 markers on the screen.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decimal numbers of integer and real fields: reading, range checks,
 // rounding, the shown and answered texts, real values with exponents, real
 // limits and the text of a field read back from the screen.

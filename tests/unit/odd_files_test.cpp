@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Odd things at the names the program opens itself: a FIFO, a character
 // device, a symbolic link to a file outside the installation. None is ever
 // waited on, written through or taken for the file it stands in for; and a

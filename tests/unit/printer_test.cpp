@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer stream's destinations: a file, a command, the spool folder.
 #include "platform/printer/printer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Printer streams as PDF: the pages read back by pdftotext and pdftoppm, the
 // same bytes every time, the files, and the spool folder's PDF beside each job.
 #include "tests/support/printout_pdf.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The undo journal under crashes: a save is stopped in a child process just
 // before each system call that writes or flushes (and, for each write, after
 // half its bytes), then the roll-back runs, itself stopped at each of its

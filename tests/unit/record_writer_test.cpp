@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The records' one writer at the edges of its files: a new record never
 // goes over one already stored, whatever the file's last number says, and
 // what stands at a journal's name is never followed or waited on unless it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the application decodes a reply into its ReplyRecord.
 #include <gtest/gtest.h>
 

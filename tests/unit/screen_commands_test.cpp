@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scrolling an area, the display mode and clearing the menu markers.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application's door: what SendCommand refuses to send, and that a
 // command costs no allocation once the runtime is set up.
 #include "runtime/client/send_command.h"

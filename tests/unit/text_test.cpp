@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shared text helpers: UTF-8 both ways and ASCII case folding.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one reading of command lines that every tool and the program share:
 // both spellings of a value, "--", and the one wording of each problem.
 #include "app/tools/tool_options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Window levels: "OPEN" and "CLOS", the covered level held at the start of
 // the VariableSpace, the deeper ones in the save files "WIN-A.$HS" to
 // "WIN-Y.$HS", the 26-level limit, "USE" with windows open, and every way a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // wo.dat and the work-order steps in process: the next number, where a
 // record is written and how it is read back, writes that fail, the look-up's
 // refusals, the invoice offer's place in the flow, and the reports of files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Between a FormDesign and the bytes of a form file, through the runtime's
 // own layout (runtime/screen/form_format.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // From a design to the bytes of its form file: header, image runs, and for a
 // type 3 form the variable entries behind the first multiple of 18 above the
 // image extent, then the end mark.

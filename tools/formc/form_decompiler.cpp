@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // From the bytes of a form file back to its design, read the way the runtime
 // reads them.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A form as formc sees it between its source text and its bytes: the header,
 // every cell of the picture with its attribute, and the fields with what
 // their variable entries say.

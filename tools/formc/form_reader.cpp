@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a form source: the form line, colours, regions, the picture and its
 // paint layer, and one line per field.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Form sources: the text a person writes (docs/forms.md), read into a
 // FormDesign and written back from one.
 #pragma once

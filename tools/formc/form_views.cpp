@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/formc/form_views.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What formc shows people: a form drawn as "USE" draws it, and a dump of a
 // form or a library with every header field, run and entry decoded.
 #pragma once

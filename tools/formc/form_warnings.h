@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What formc warns about: a design the runtime takes as it is, but that is
 // most likely a mistake of its drawing. "formc build --strict" makes these
 // errors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writing a form source from a design, in the words the reader takes: the
 // most common attribute is the default colour, every other one a paint letter.
 #include <algorithm>

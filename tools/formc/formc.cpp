@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // formc: the form compiler. Builds form files from sources people draw in a
 // text editor, packs them into libraries, and shows, dumps and decompiles
 // them through the runtime's own form reader.

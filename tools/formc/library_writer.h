@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // formc lib: form files packed into a form library, each member checked the
 // way the runtime will read it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The vocabulary of form sources, shared by the reader and the writer so that
 // what one writes the other reads: the words for types, justifications,
 // flags, sign styles and colours, UTF-8 and code page 437 text, quoted

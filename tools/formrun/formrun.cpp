@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // formrun: sends each line of a script to the form runtime and logs the
 // replies; a bench for the runtime and for form designers.
 #include <fcntl.h>

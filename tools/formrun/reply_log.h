@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One log line of formrun: the buffer as the command left it, the decoded
 // ReplyRecord, and the command as it was sent.
 #pragma once

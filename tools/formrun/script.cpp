@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/formrun/script.h"
 
 #include "runtime/client/send_command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // formrun's script lines: one command a line, with \xHH and \\ escapes.
 #pragma once
 
