@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # install.sh CMAKE BUILD-DIR LIST VERSION OUT-DIR: "cmake --install" of the
 # build into a scratch prefix puts exactly the files of LIST there, the
 # programs executable, each manual page a gzipped page of its own name and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # manuals.sh MAN-DIR SOURCE-DIR WRENCH FORMC FORMRUN: the manual pages keep up
 # with the programs. Each page has an entry for every command and option its
 # program's --help names (and, for wrench, every tool's --help), every exit

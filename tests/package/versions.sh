@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # versions.sh CHANGELOG PROGRAM...: each program's --version prints its name
 # and the version of the changelog's latest entry on one line, with status
 # 0 and nothing on standard error, and its --help names --version. The
