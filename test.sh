@@ -7,9 +7,11 @@
 #   release  the whole test suite in Release with warnings as errors, built
 #            by a plain cmake call with the default generator
 #            (build/release-tests)
-#   package  scripts/package.sh: the Debian package of a Release build
-#            (preset package, build/package), its fields and files,
-#            lintian, and its programs run unpacked
+#   package  scripts/package.sh: the Debian package, built twice with
+#            dpkg-buildpackage from debian/ (the same bytes), its fields and
+#            files, lintian --pedantic, the programs' hardening (and the
+#            preset package's), the backup units, the programs run unpacked
+#            and installed into a fresh root (build/package)
 #   fuzz     a short run of each fuzz target (preset fuzz, build/fuzz),
 #            WRENCH_JOBS targets at a time; the fuzzer's own output goes to
 #            build/fuzz/logs/<target>.log
@@ -113,7 +115,7 @@ if ! cmake --build "$release_tests" -j "$jobs" >"$release_tests/build.log" 2>&1;
 fi
 ctest --test-dir "$release_tests" -j "$jobs" --timeout 300 --output-on-failure
 
-leg "package: the Debian package of a Release build, its contents, lintian, its programs unpacked"
+leg "package: the Debian package built twice the same, its contents, lintian, hardening, units, its programs unpacked and installed"
 WRENCH_JOBS=$jobs ./scripts/package.sh
 
 leg "fuzz smoke runs, ${fuzz_seconds}s each, $jobs at a time"
