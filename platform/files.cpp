@@ -21,9 +21,6 @@ namespace {
 // ordinary failure, like a name that is not there.
 constexpr int kNoRegularFileForTheRuntime = EINVAL;
 
-// Names longer than this are opened only as given.
-constexpr std::size_t kLongestLookedUpName = 255;
-
 // Opens without waiting, since a FIFO or a device would hold the open until
 // someone answered, and keeps only regular files.
 long OpenRegularFile(const char* name, int flags) {
@@ -44,18 +41,22 @@ long OpenRegularFile(const char* name, int flags) {
     return file.release();
 }
 
-bool SameButForCase(const char* a, const char* b) {
-    for (; *a != 0 && *b != 0; ++a, ++b) {
-        if (AsciiUpper(*a) != AsciiUpper(*b)) return false;
+// Runs action on name, or on the existing file that differs from it only in
+// case when name is not there.
+template <typename Action>
+long OnExistingFile(const char* name, Action action) {
+    const long result = action(name);
+    if (result >= 0 || errno != ENOENT) return result;
+    char found[kLongestLookedUpName + 1];
+    if (!FindIgnoringCase(name, found)) {
+        errno = ENOENT;
+        return -1;
     }
-    return *a == *b;
+    return action(found);
 }
 
-// Looks up the last part of name in its directory without regard to case;
-// found (of the same length as name) receives the directory and the entry.
-// Of several matches the first in byte order is taken, so that the choice
-// never depends on the order of the directory. Nothing is allocated: the
-// directory is read into a buffer on the stack.
+}  // namespace
+
 bool FindIgnoringCase(const char* name, char (&found)[kLongestLookedUpName + 1]) {
     const std::size_t length = std::strlen(name);
     const char* slash = std::strrchr(name, '/');
@@ -86,22 +87,6 @@ bool FindIgnoringCase(const char* name, char (&found)[kLongestLookedUpName + 1])
     std::memcpy(found + prefix, best, std::strlen(best) + 1);
     return true;
 }
-
-// Runs action on name, or on the existing file that differs from it only in
-// case when name is not there.
-template <typename Action>
-long OnExistingFile(const char* name, Action action) {
-    const long result = action(name);
-    if (result >= 0 || errno != ENOENT) return result;
-    char found[kLongestLookedUpName + 1];
-    if (!FindIgnoringCase(name, found)) {
-        errno = ENOENT;
-        return -1;
-    }
-    return action(found);
-}
-
-}  // namespace
 
 ErrnoClass ClassifyErrno(int error) {
     switch (error) {

@@ -40,6 +40,17 @@ class FaultPlan {
     ~FaultPlan() = default;
 };
 
+// Names longer than this are found only as given.
+inline constexpr std::size_t kLongestLookedUpName = 255;
+
+// Looks up the last part of name in its directory without regard to case,
+// as an existing file is found; found (of the same length as name)
+// receives the directory and the entry. Of several matches the first in
+// byte order is taken, so that the choice never depends on the order of the
+// directory. False when none matches or the directory cannot be read.
+// Nothing is allocated: the directory is read into a buffer on the stack.
+bool FindIgnoringCase(const char* name, char (&found)[kLongestLookedUpName + 1]);
+
 class Files {
   public:
     explicit Files(Interrupts& interrupts) : interrupts_(interrupts) {}

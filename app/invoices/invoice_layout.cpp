@@ -11,8 +11,7 @@ namespace {
 // The record length is the sum of the fields: the tables and the lengths
 // cannot drift apart.
 constexpr int LayoutLength(const InvoiceLayout& layout) {
-    int length = 0;
-    for (const TextFieldLayout& field : layout.text) length += field.width;
+    int length = TextBytesOf(layout);
     for (const NumberFieldLayout& field : layout.numbers) length += FieldWidth(field.format);
     return length;
 }

@@ -409,6 +409,14 @@ inline constexpr InvoiceLayout kStandaloneInvoiceLayout = {
 inline constexpr const InvoiceLayout* kInvoiceLayouts[] = {&kStandaloneInvoiceLayout,
                                                            &kServiceInvoiceLayout};
 
+// The bytes a record's text fields take, laid out as written: they come
+// first, one after the other.
+constexpr int TextBytesOf(const InvoiceLayout& layout) {
+    int bytes = 0;
+    for (const TextFieldLayout& field : layout.text) bytes += field.width;
+    return bytes;
+}
+
 // Characters a value may take before its line end: the most a read takes.
 constexpr int DigitLimit(NumberFormat format) {
     switch (format) {

@@ -13,13 +13,6 @@ std::string_view TextOf(const InvoiceFields& fields, int field) {
     return {text.at, static_cast<std::size_t>(text.length)};
 }
 
-// The bytes the text fields of a record take, laid out as written.
-std::size_t TextBytes(const InvoiceLayout& layout) {
-    std::size_t bytes = 0;
-    for (const TextFieldLayout& field : layout.text) bytes += static_cast<std::size_t>(field.width);
-    return bytes;
-}
-
 // One look for a NUL over the record's text spares each field its own.
 bool Holds(const InvoiceLayout& layout, const InvoiceFields& fields, const TextNeedle& needle,
            std::size_t textBytes) {
@@ -45,7 +38,7 @@ bool SearchInvoices(const InvoiceLayout& layout, const TextNeedle& needle, Invoi
     if (!scan.open(problem)) return false;
     InvoiceFields fields;
     std::int32_t number = 0;
-    const std::size_t textBytes = TextBytes(layout);
+    const auto textBytes = static_cast<std::size_t>(TextBytesOf(layout));
     // The numbers are read only for the records found.
     while (scan.nextText(fields, number, problem)) {
         if (!Holds(layout, fields, needle, textBytes)) continue;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/shell/form_upgrade.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include "app/common/screens.h"
 #include "app/tools/shop_tool.h"
 #include "app/tools/tool_options.h"
-#include "platform/ascii_case.h"
 #include "platform/descriptor.h"
 #include "platform/files.h"
 #include "platform/folder_sync.h"
@@ -62,29 +60,18 @@ std::string FolderOf(const std::string& directory) {
 }
 
 // Where directory's library is: GRAPHICS.LBR, or, when there is none of
-// that name, the name that differs only in case, as the runtime finds it
-// (GRAPHICS.LBR again when there is none). 0, or the errno of a look or a
-// listing that failed.
+// that name, the one that differs only in case, found as the runtime finds
+// it (GRAPHICS.LBR again when there is none). 0, or the errno of a look
+// that failed.
 int FindLibrary(const std::string& directory, std::string& path) {
-    const std::string folder = FolderOf(directory);
-    path = folder + "/" + kFormLibrary;
+    path = FolderOf(directory) + "/" + kFormLibrary;
     if (::access(path.c_str(), F_OK) == 0) return 0;
     if (errno != ENOENT) return errno;
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) return errno;
-    int error = 0;
-    for (;;) {
-        errno = 0;  // how readdir tells the end from a failure
-        const dirent* entry = ::readdir(listing);
-        if (entry == nullptr) {
-            error = errno;
-            break;
-        }
-        if (platform::SameButForCase(entry->d_name, kFormLibrary))
-            path = folder + "/" + entry->d_name;
-    }
-    ::closedir(listing);
-    return error;
+    char found[platform::kLongestLookedUpName + 1];
+    if (path.size() <= platform::kLongestLookedUpName &&
+        platform::FindIgnoringCase(path.c_str(), found))
+        path = found;
+    return 0;
 }
 
 // Writes bytes into a new file beside path and renames it over path, the

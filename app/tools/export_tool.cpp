@@ -298,21 +298,13 @@ bool ExportWorkOrders(CsvOut& out, std::string& error) {
     return true;
 }
 
-// How far the text fields of a record laid out as written reach: the
-// bytes one look over covers.
-std::size_t PlacedTextSpan(const InvoiceFields::TextPlaces& places, std::size_t textFields) {
-    std::size_t span = 0;
-    for (std::size_t i = 0; i < textFields; ++i)
-        span = std::max(span, static_cast<std::size_t>(places.offset[i] + places.width[i]));
-    return span;
-}
-
+// span: the bytes of the text fields laid out as written, which one look
+// over covers.
 void ExportInvoiceRow(const InvoiceLayout& layout, const InvoiceFields& fields, std::int32_t number,
-                      std::size_t& span, CsvOut& out) {
+                      std::size_t span, CsvOut& out) {
     char* at = PutNumber(out.row(), number);
     if (fields.placed != nullptr) {
         // Laid out as written: every text field at its place in one span.
-        if (span == 0) span = PlacedTextSpan(*fields.places, layout.text.size());
         const RecordLook look(fields.placed, span);
         const InvoiceFields::TextPlaces& places = *fields.places;
         for (std::size_t i = 0; i < layout.text.size(); ++i)
@@ -348,7 +340,7 @@ bool ExportInvoices(const InvoiceLayout& layout, CsvOut& out, std::string& error
     }
     InvoiceFields fields;
     std::int32_t number = 0;
-    std::size_t span = 0;
+    const auto span = static_cast<std::size_t>(TextBytesOf(layout));
     while (scan.next(fields, number, problem)) ExportInvoiceRow(layout, fields, number, span, out);
     if (problem.text[0] != 0) {
         error = problem.text;
